@@ -1,0 +1,29 @@
+# One set of warning flags for every target of the project.
+function(kestrix_target_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wcast-qual
+    -Wnon-virtual-dtor -Wold-style-cast -Wundef)
+  if(KESTRIX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# kestrix_subsystem_library(<name> [DEPS <targets>...] [EXTRA_SOURCES <files>...])
+# One static library from the .cpp files of the calling folder (not of its
+# subfolders).  Headers are included as "<folder>/<file>.h" from src/.
+# A folder without sources yet gives an interface library of the same name.
+function(kestrix_subsystem_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "DEPS;EXTRA_SOURCES")
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(APPEND sources ${ARG_EXTRA_SOURCES})
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    kestrix_target_warnings(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()

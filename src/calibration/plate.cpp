@@ -1,0 +1,277 @@
+#include "calibration/plate.h"
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "calibration/least_squares.h"
+#include "calibration/sphere.h"
+#include "common/globals.h"
+#include "tool/console/messages.h"
+
+std::uint32_t PlateFitCount = 0;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// Ratio of sidereal to solar time, minus one.
+constexpr double kSiderealExcess = 0.0027378030920162232;
+
+// Terms 1 .. (3, 6 or 10) of the plate polynomial for the pixel offsets
+// (dx, dy) into u[1..]: dx, dy, 1, dx^2, dx dy, dy^2, dx^3, dx^2 dy, dx dy^2, dy^3.
+void PlateTerms(double dx, double dy, int order, double* u) {
+  u[1] = dx;
+  u[2] = dy;
+  u[3] = 1.0;
+  if (order > 1) {
+    u[4] = dx * dx;
+    u[5] = dx * dy;
+    u[6] = dy * dy;
+  }
+  if (order > 2) {
+    u[7] = dx * dx * dx;
+    u[8] = dx * dx * dy;
+    u[9] = dx * dy * dy;
+    u[10] = dy * dy * dy;
+  }
+}
+
+// Sets AxisP and AxisQ of the tangent point (CenterRa, CenterDe).
+void SetProjectionAxes(PlateSolution* record) {
+  const double a0 = record->CenterRa;
+  const double d0 = record->CenterDe;
+  record->AxisP[0] = static_cast<float>(std::cos(a0) * std::sin(d0));
+  record->AxisP[1] = static_cast<float>(std::sin(a0) * std::sin(d0));
+  record->AxisP[2] = static_cast<float>(-std::cos(d0));
+  record->AxisQ[0] = static_cast<float>(std::sin(a0));
+  record->AxisQ[1] = static_cast<float>(-std::cos(a0));
+  record->AxisQ[2] = 0.0F;
+}
+
+// Unit vector of a star's catalogue position (RA hours, Dec degrees).
+void StarVector(const RefStar& star, float v[3]) {
+  SphericalToVector(static_cast<float>(star.Ra * kPi / 12.0),
+                    static_cast<float>(star.De * kPi / 180.0), v);
+}
+
+// Takes the tangent point from the normalised sum of the stars' directions
+// and the plate centre from their mean pixel position.
+void DeriveTangentPoint(PlateSolution* record) {
+  double sum[3] = {0.0, 0.0, 0.0};
+  double sumX = 0.0;
+  double sumY = 0.0;
+  for (std::int32_t i = 0; i < record->NumOfRefStars; ++i) {
+    const RefStar& star = record->RefStars[i];
+    float v[3];
+    StarVector(star, v);
+    sum[0] += v[0];
+    sum[1] += v[1];
+    sum[2] += v[2];
+    sumX += star.X;
+    sumY += star.Y;
+  }
+  const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+  for (int k = 0; k < 3; ++k) record->CenterVector[k] = static_cast<float>(sum[k] / length);
+  VectorToSpherical(record->CenterVector, &record->CenterRa, &record->CenterDe);
+  record->CenterOfPlateX = static_cast<float>(sumX / record->NumOfRefStars);
+  record->CenterOfPlateY = static_cast<float>(sumY / record->NumOfRefStars);
+}
+
+// Sidereal hours from the reference instant (ReferenceDate, ReferenceTime)
+// to the observation instant (ObservationDate, ObservationTime).  The value
+// is kept for the last instants seen, since the tables of the sky-to-pixel
+// conversion ask for it once per pixel with the same instants.
+double SiderealHoursSinceReference() {
+  struct Instants {
+    DayMonthYear observationDate;
+    TimeOfDay observationTime;
+    YearMonthDay referenceDate;
+    WholeTimeOfDay referenceTime;
+  };
+  static bool valid = false;
+  static Instants last{};
+  static double lastHours = 0.0;
+
+  static_assert(sizeof(Instants) == 12 * sizeof(std::int32_t), "compared byte for byte");
+  const Instants now{ObservationDate, ObservationTime, ReferenceDate, ReferenceTime};
+  if (valid && std::memcmp(&now, &last, sizeof now) == 0) return lastHours;
+
+  const double hoursNow = ObservationTime.Hour + ObservationTime.Minute / 60.0 +
+                          ObservationTime.Second / 3600.0;
+  const double hoursRef = ReferenceTime.Hour + ReferenceTime.Minute / 60.0 +
+                          ReferenceTime.Second / 3600.0;
+  // The whole days are differenced as integers first: added to a day
+  // number of seven digits the fraction would lose its last nine bits.
+  const std::int32_t wholeDays =
+      JulianDayNumber(ObservationDate.Month, ObservationDate.Day, ObservationDate.Year) -
+      JulianDayNumber(ReferenceDate.Month, ReferenceDate.Day, ReferenceDate.Year);
+  const double days = (hoursNow - hoursRef) / 24.0 + wholeDays;
+  lastHours = (days * kSiderealExcess + days) * 24.0;
+  last = now;
+  valid = true;
+  return lastHours;
+}
+
+// Drift frame cache: the angles of the last call and their sines and cosines.
+struct DriftFrameCache {
+  bool valid = false;
+  float a = 0.0F, b = 0.0F;
+  float sinA = 0.0F, cosA = 1.0F, sinB = 0.0F, cosB = 1.0F;
+};
+DriftFrameCache driftCache;
+
+}  // namespace
+
+void FitPlateConstants(PlateSolution* record) {
+  const int nc = record->NumOfPlateConstants;
+  const int order = record->OrderOfPlateConstants;
+  double** normal = AllocMatrix(1, nc, 1, nc);
+  double* u = AllocDoubleVector(0, nc + 2);
+  if (normal == nullptr || u == nullptr) {
+    FormatMessage("\nERROR: Could not allocate memory in FitPlateConstants.\n");
+    PrintMessage();
+    EndProgram(-1);
+  }
+
+  if (record->CenterRa == -1.0F && record->CenterDe == 100.0F) {
+    DeriveTangentPoint(record);
+  } else {
+    SphericalToVector(record->CenterRa, record->CenterDe, record->CenterVector);
+  }
+  SetProjectionAxes(record);
+
+  double** constants = record->PlateConstants;
+  for (int i = 1; i <= nc; ++i) {
+    for (int j = 1; j <= nc; ++j) normal[i][j] = 0.0;
+    constants[i][1] = 0.0;
+    constants[i][2] = 0.0;
+  }
+
+  const float* c = record->CenterVector;
+  const float* p = record->AxisP;
+  const float* q = record->AxisQ;
+  for (std::int32_t s = 0; s < record->NumOfRefStars; ++s) {
+    const RefStar& star = record->RefStars[s];
+    PlateTerms(static_cast<double>(star.X) - record->CenterOfPlateX,
+               static_cast<double>(star.Y) - record->CenterOfPlateY, order, u);
+    float v[3];
+    StarVector(star, v);
+    const double vc = DotProduct(v, c);
+    u[nc + 1] = DotProduct(v, q) / vc;  // xi
+    u[nc + 2] = DotProduct(v, p) / vc;  // eta
+    // The normal matrix is symmetric and u[i] u[j] == u[j] u[i] exactly, so
+    // the lower triangle is copied from the upper one after the loop.
+    for (int i = 1; i <= nc; ++i) {
+      for (int j = i; j <= nc; ++j) normal[i][j] += u[i] * u[j];
+      constants[i][1] += u[i] * u[nc + 1];
+      constants[i][2] += u[i] * u[nc + 2];
+    }
+  }
+  for (int i = 2; i <= nc; ++i) {
+    for (int j = 1; j < i; ++j) normal[i][j] = normal[j][i];
+  }
+
+  GAUSSJ(normal, nc, constants, 2);
+  ++PlateFitCount;
+
+  FreeDoubleVector(u, 0, nc + 2);
+  FreeMatrix(normal, 1, nc, 1, nc);
+}
+
+void ComputeRaDe(const PlateSolution* record, float x, float y, float* ra, float* de,
+                 float xOffset, float yOffset, float raOffset, float deOffset) {
+  const double dx = (static_cast<double>(x) - xOffset) - record->CenterOfPlateX;
+  const double dy = (static_cast<double>(y) - yOffset) - record->CenterOfPlateY;
+  const double* const* k = record->PlateConstants;
+  const int order = record->OrderOfPlateConstants;
+
+  double xi = k[1][1] * dx + k[2][1] * dy + k[3][1];
+  double eta = k[1][2] * dx + k[2][2] * dy + k[3][2];
+  if (order > 1) {
+    const double dxx = dx * dx, dxy = dx * dy, dyy = dy * dy;
+    xi += k[4][1] * dxx + k[5][1] * dxy + k[6][1] * dyy;
+    eta += k[4][2] * dxx + k[5][2] * dxy + k[6][2] * dyy;
+    if (order > 2) {
+      const double dxxx = dxx * dx, dxxy = dxx * dy, dxyy = dx * dyy, dyyy = dyy * dy;
+      xi += k[7][1] * dxxx + k[8][1] * dxxy + k[9][1] * dxyy + k[10][1] * dyyy;
+      eta += k[7][2] * dxxx + k[8][2] * dxxy + k[9][2] * dxyy + k[10][2] * dyyy;
+    }
+  }
+
+  const double norm = 1.0 / std::sqrt(1.0 + xi * xi + eta * eta);
+  float v[3];
+  for (int i = 0; i < 3; ++i) {
+    v[i] = static_cast<float>((record->CenterVector[i] + xi * record->AxisQ[i] + eta * record->AxisP[i]) *
+                              norm);
+  }
+  float alpha = 0.0F;
+  float delta = 0.0F;
+  VectorToSpherical(v, &alpha, &delta);
+  float r = static_cast<float>(alpha * 12.0 / kPi - raOffset / 900.0);
+  float d = static_cast<float>(delta * 180.0 / kPi - deOffset / 60.0);
+
+  if (OperationMode != 1) {
+    const double s = SiderealHoursSinceReference();
+    SiderealOffset = s;
+
+    if (OperationMode == 0) {
+      r = static_cast<float>(r + s);
+    } else {
+      // Drifting (and anything not unguided or guided): the camera turns in a
+      // frame of its own at c/15.042 of the sky's rate.
+      const float a = DriftCorrection[0];
+      const float b = DriftCorrection[1];
+      const float rate = DriftCorrection[2];
+      RotateDriftFrame(r, d, a, b, 0, &r, &d);
+      r = static_cast<float>(r - rate * s * 0.066480521207286258);
+      RotateDriftFrame(r, d, a, b, 1, &r, &d);
+      r = static_cast<float>(r + s);
+    }
+    if (r < 0.0F) r = static_cast<float>(r + 24.0 * std::ceil(-r / 24.0));
+    if (r >= 24.0F) r = static_cast<float>(r - 24.0 * std::floor(r / 24.0));
+  }
+
+  *ra = r;
+  *de = d;
+}
+
+void RotateDriftFrame(float ra, float de, float a, float b, int direction, float* raOut,
+                      float* deOut) {
+  if (!driftCache.valid || a != driftCache.a || b != driftCache.b) {
+    const double angleA = a * kPi / 180.0;
+    const double angleB = b * kPi / 180.0;
+    driftCache.sinA = static_cast<float>(std::sin(angleA));
+    driftCache.cosA = static_cast<float>(std::cos(angleA));
+    driftCache.sinB = static_cast<float>(std::sin(angleB));
+    driftCache.cosB = static_cast<float>(std::cos(angleB));
+    driftCache.a = a;
+    driftCache.b = b;
+    driftCache.valid = true;
+  }
+  const double sinA = driftCache.sinA, cosA = driftCache.cosA;
+  const double sinB = driftCache.sinB, cosB = driftCache.cosB;
+
+  float v[3];
+  SphericalToVector(static_cast<float>(ra * kPi / 12.0), static_cast<float>(de * kPi / 180.0), v);
+  const double x = v[0], y = v[1], z = v[2];
+  if (direction == 0) {
+    // A turn by A about the z axis, then by B about the y axis.
+    const float x1 = static_cast<float>(x * cosA - y * sinA);
+    v[1] = static_cast<float>(x * sinA + y * cosA);
+    v[0] = static_cast<float>(x1 * cosB + z * sinB);
+    v[2] = static_cast<float>(z * cosB - x1 * sinB);
+  } else {
+    // The exact inverse: back by B about y, then back by A about z.
+    const float x1 = static_cast<float>(x * cosB - z * sinB);
+    v[2] = static_cast<float>(x * sinB + z * cosB);
+    v[0] = static_cast<float>(x1 * cosA + y * sinA);
+    v[1] = static_cast<float>(y * cosA - x1 * sinA);
+  }
+
+  float alpha = 0.0F;
+  float delta = 0.0F;
+  VectorToSpherical(v, &alpha, &delta);
+  *raOut = static_cast<float>(alpha * 3.8197186342054881);
+  *deOut = static_cast<float>(delta * 57.295779513082323);
+}

@@ -1,0 +1,118 @@
+// Process-wide settings shared by the tool and the library modules.
+//
+// The system is single-threaded; these are plain variables with the initial
+// values listed beside them (the values a program starts with).  Integer
+// settings that nobody has set hold NotSet.  A flag that still holds NotSet
+// counts as set wherever it is tested for non-zero.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Marker of an integer setting that nobody has set.
+inline constexpr std::int32_t NotSet = -999;
+
+// Size of every shared character buffer, terminating zero included.
+inline constexpr std::size_t TextBufferSize = 256;
+
+// Calendar date, day first (the order of ObservationDate).
+struct DayMonthYear {
+  std::int32_t Day;
+  std::int32_t Month;
+  std::int32_t Year;
+};
+
+// Calendar date, year first (the order of ReferenceDate).
+struct YearMonthDay {
+  std::int32_t Year;
+  std::int32_t Month;
+  std::int32_t Day;
+};
+
+// UT time of day with a fractional second.
+struct TimeOfDay {
+  std::int32_t Hour;
+  std::int32_t Minute;
+  float Second;
+};
+
+// UT time of day in whole seconds.
+struct WholeTimeOfDay {
+  std::int32_t Hour;
+  std::int32_t Minute;
+  std::int32_t Second;
+};
+
+// Camera mount: 0 unguided, 1 guided, 2 drifting; NotSet at start.
+extern std::int32_t OperationMode;
+// Extent of the field in whole degrees along the vertical centre line.
+extern std::int32_t FieldSizeDeg;
+// Non-zero: PAL timing (0.04 s per frame); 0: NTSC timing (1/30 s).
+extern std::int32_t PalMode;
+// Non-zero: observation times after 12h UT belong to the next day's showers.
+extern std::int32_t EveningDateFlag;
+// Angular margins of the shower assignment, whole degrees.
+extern std::int32_t PathAngleMarginDeg;
+extern std::int32_t RadiantMarginDeg;
+
+// UT date and time for which positions are computed.
+extern DayMonthYear ObservationDate;  // NotSet each
+extern TimeOfDay ObservationTime;     // 0, 0, 0.0
+// Length of the observation, hours.
+extern float ObservationDuration;
+
+// UT date and time to which the reference star positions refer.
+extern YearMonthDay ReferenceDate;    // NotSet each
+extern WholeTimeOfDay ReferenceTime;  // NotSet each
+
+// Restart and end time of the meteor recognition.
+extern WholeTimeOfDay RecognitionRestartTime;
+extern WholeTimeOfDay RecognitionEndTime;
+// Settings of the observing-night report: a flag, a distance in degrees,
+// a flag, a signed altitude in degrees.
+extern std::int32_t RestartTimeCheck;
+extern std::int32_t MinMoonDistance;
+extern std::int32_t SolarAltitudeMode;
+extern std::int32_t SunAltitudeLimit;
+
+// Frame size, pixels: 384 x 288 (PAL) or 320 x 240 (NTSC); 0 at start.
+extern std::int32_t ImageWidth;
+extern std::int32_t ImageHeight;
+
+// Text of the next message (code page 437; byte 0xF8 is the degree sign).
+extern char MessageBuffer[TextBufferSize];
+// Path of the reference star file.
+extern char RefStarFileName[TextBufferSize];
+// Path of the input mask file.
+extern char InputMaskFileName[TextBufferSize];
+// Directory of the shower list, the planetary series and the log files;
+// empty means the current directory (see DataFilePath).
+extern char DataDirectory[TextBufferSize];
+
+// Video brightness and contrast, 0 to 255.
+extern std::int32_t VideoBrightness;  // 128
+extern std::int32_t VideoContrast;    // 128
+// Gamma of the video signal, 0.4 to 2.0.
+extern float GammaCorrection;  // 1.0
+// Star detection: noise level; star diameters in pixels.
+extern float NoiseLevel;
+extern float MinStarDiameter;
+extern float MaxStarDiameter;
+// Drift frame of a drifting camera: a and b in degrees, c the drift rate.
+extern float DriftCorrection[3];
+// Gamma-corrected value of each 8-bit pixel value.
+extern std::int32_t GammaTable[256];
+// RMS of the reference stars' observed-minus-computed positions, arc minutes.
+extern float OcRms;
+// Sidereal hours from the reference instant to the observation instant, as
+// computed by the latest pixel-to-sky conversion that was not in guided mode.
+extern double SiderealOffset;
+// Reference count of the noise adaptation of the frame analysis.
+extern std::int32_t NoiseReferenceCount;
+// 2: the projected star list carries local scale and direction.
+extern std::int32_t LocalScaleMode;
+// Lower bound of the number of points that the meteor path fit keeps.
+extern std::int32_t MinPathPoints;
+
+// Puts every setting above back to its program-start value.
+void ResetSharedSettings();

@@ -1,0 +1,30 @@
+#include "tool/console/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/globals.h"
+#include "tool/console/cp437.h"
+
+void FormatMessage(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(MessageBuffer, sizeof MessageBuffer, format, args);
+  va_end(args);
+}
+
+void PrintMessage() { WriteCp437(MessageBuffer, stdout); }
+
+void ReportMessage(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(MessageBuffer, sizeof MessageBuffer, format, args);
+  va_end(args);
+  PrintMessage();
+}
+
+void EndProgram(int status) {
+  std::fflush(stdout);
+  std::exit(status);
+}

@@ -1,0 +1,76 @@
+#include "tool/console/log_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+#include "support/temp_dir.h"
+
+// The redirection changes the process's standard streams, so each case runs
+// in a child process (a death test that ends normally) and the parent looks
+// at the files.
+class LogFilesTest : public testing::Test {
+ protected:
+  TempDir dir;
+  bool Exists(const char* name) const { return std::filesystem::exists(dir.File(name)); }
+};
+
+TEST_F(LogFilesTest, EmptyLogsAreDeletedAndWrittenOnesStay) {
+  const std::string directory = dir.path().string();
+  EXPECT_EXIT(
+      {
+        OpenLogFiles(directory.c_str(), "Kestrix");
+        std::printf("ERROR: something\n");
+        CloseLogFiles(directory.c_str(), "Kestrix");
+        _exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(Exists("Kestrix.out"));
+  EXPECT_FALSE(Exists("Kestrix.err"));
+  EXPECT_EQ(ReadFileBytes(dir.File("Kestrix.out")), "ERROR: something\n");
+}
+
+TEST_F(LogFilesTest, ErrorOutputGoesToTheErrFile) {
+  const std::string directory = dir.path().string();
+  EXPECT_EXIT(
+      {
+        OpenLogFiles(directory.c_str(), "Kestrix");
+        std::fprintf(stderr, "complaint\n");
+        CloseLogFiles(directory.c_str(), "Kestrix");
+        _exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(Exists("Kestrix.out"));
+  EXPECT_EQ(ReadFileBytes(dir.File("Kestrix.err")), "complaint\n");
+}
+
+TEST_F(LogFilesTest, OldLogIsEmptiedAndThenDeleted) {
+  WriteFileBytes(dir.File("Kestrix.out"), "an old run's text\n");
+  WriteFileBytes(dir.File("Kestrix.err"), "an old complaint\n");
+  const std::string directory = dir.path().string();
+  EXPECT_EXIT(
+      {
+        OpenLogFiles(directory.c_str(), "Kestrix");
+        CloseLogFiles(directory.c_str(), "Kestrix");
+        _exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(Exists("Kestrix.out"));
+  EXPECT_FALSE(Exists("Kestrix.err"));
+}
+
+TEST_F(LogFilesTest, EmptyDirectoryMeansTheCurrentOne) {
+  const std::string directory = dir.path().string();
+  EXPECT_EXIT(
+      {
+        if (chdir(directory.c_str()) != 0) _exit(2);
+        OpenLogFiles("", "Kestrix");
+        std::printf("in the current directory\n");
+        CloseLogFiles("", "Kestrix");
+        _exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(Exists("Kestrix.out"));
+}
