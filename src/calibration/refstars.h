@@ -1,0 +1,15 @@
+// The reference star reader: reads a reference star file, calibrates the
+// camera photometrically and astrometrically and prints the report.
+#pragma once
+
+#include <cstdint>
+
+#include "calibration/calibration.h"
+
+// record: the PlateSolution to fill (cleared by the caller before a reading
+// call); image: a byte image of ImageWidth x ImageHeight for the calibration
+// grid, needed in modes 0 and above only; mode: below 0 read, calibrate and
+// report; 0 also draw the grid; 1 refit a record filled earlier; 2 and above
+// refit and draw.  Reads the file named by RefStarFileName.
+// Returns 1 on success, 0 on failure (the message stays in MessageBuffer).
+int InitRefStars(PlateSolution* record, std::uint8_t* image, int mode);
