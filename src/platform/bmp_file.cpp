@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <vector>
 
@@ -169,7 +170,8 @@ void UnpackRows(const std::vector<std::uint8_t>& file, const BmpLayout& layout,
   }
 }
 
-// Writes `bytes` to a new file, or removes what was written.
+// Writes `bytes` to the file, or removes what was written (only ever a
+// regular file, never a device).
 void WriteWholeFile(const char* fileName, const std::vector<std::uint8_t>& bytes) {
   std::FILE* file = std::fopen(fileName, "wb");
   if (file == nullptr) {
@@ -178,7 +180,8 @@ void WriteWholeFile(const char* fileName, const std::vector<std::uint8_t>& bytes
   }
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   if (std::fclose(file) != 0 || !written) {
-    std::remove(fileName);
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(fileName, ignored)) std::remove(fileName);
     ImagingError("MbufExport: cannot write '%s'.", fileName);
   }
 }
