@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,6 +56,12 @@ struct ImportCase {
   int bits;
 };
 
+void PrintTo(const ImportCase& c, std::ostream* os) {
+  *os << c.spec.bits << " bits " << c.spec.width << "x" << c.spec.height << (c.spec.topDown ? " top-down" : " bottom-up")
+      << " header " << c.spec.infoSize;
+  if (c.spec.colours >= 0) *os << " colours " << c.spec.colours;
+}
+
 class BmpImport : public BmpFile, public ::testing::WithParamInterface<ImportCase> {};
 
 TEST_P(BmpImport, GivesSizeBandsBitsAndPixels) {
@@ -97,6 +104,8 @@ struct DamageCase {
   std::uint32_t value;
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
 class BmpDamage : public BmpFile, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(BmpDamage, IsRefusedWithoutAnObject) {
@@ -123,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"Bits16", 28, 2, 16}, DamageCase{"Bits32", 28, 2, 32},
                       DamageCase{"BitsZero", 28, 2, 0}, DamageCase{"RunLengthCompressed", 30, 4, 1},
                       DamageCase{"BitFields", 30, 4, 3}, DamageCase{"ImageSizeTooSmall", 34, 4, 31},
-                      DamageCase{"TooManyColours", 46, 4, 257}, DamageCase{"TooManyImportant", 50, 4, 300}),
-    [](const ::testing::TestParamInfo<DamageCase>& param) { return param.param.name; });
+                      DamageCase{"TooManyColours", 46, 4, 257}, DamageCase{"TooManyImportant", 50, 4, 300}));
 
 TEST_F(BmpFile, EveryTruncationIsRefused) {
   MappControl(ImagingErrorPrint, ImagingPrintDisable);

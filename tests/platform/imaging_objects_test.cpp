@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "platform/imaging.h"
@@ -45,6 +47,8 @@ struct OutOfOrderCase {
   std::function<void(long sys, long app, long disp, long screen, long child)> tooEarly;
 };
 
+void PrintTo(const OutOfOrderCase& c, std::ostream* os) { *os << c.name; }
+
 class OutOfOrderFree : public ImagingTest, public ::testing::WithParamInterface<OutOfOrderCase> {};
 
 TEST_P(OutOfOrderFree, IsRefusedAndTheObjectStaysLive) {
@@ -74,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfOrderCase{"ParentBeforeChild", [](long, long, long, long screen, long) { MbufFree(screen); }},
         OutOfOrderCase{"DisplayThatShows", [](long, long, long disp, long, long) { MdispFree(disp); }},
         OutOfOrderCase{"SystemWithBuffers", [](long sys, long, long, long, long) { MsysFree(sys); }},
-        OutOfOrderCase{"ApplicationWithSystem", [](long, long app, long, long, long) { MappFree(app); }}),
-    [](const ::testing::TestParamInfo<OutOfOrderCase>& param) { return param.param.name; });
+        OutOfOrderCase{"ApplicationWithSystem", [](long, long app, long, long, long) { MappFree(app); }}));
 
 TEST_F(ImagingObjects, ShownBufferIsNotFreed) {
   MappControl(ImagingErrorPrint, ImagingPrintDisable);
@@ -117,6 +120,8 @@ TEST_F(ImagingObjects, ChildrenShareTheirParentsPixels) {
 struct Rect {
   long x, y, width, height;
 };
+
+void PrintTo(const Rect& r, std::ostream* os) { *os << r.width << "x" << r.height << "@" << r.x << "," << r.y; }
 
 class ChildOutsideParent : public ImagingTest, public ::testing::WithParamInterface<Rect> {};
 
