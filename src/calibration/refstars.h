@@ -13,3 +13,9 @@
 // refit and draw.  Reads the file named by RefStarFileName.
 // Returns 1 on success, 0 on failure (the message stays in MessageBuffer).
 int InitRefStars(PlateSolution* record, std::uint8_t* image, int mode);
+
+// Residual of each reference star of the latest call, arc minutes: the
+// leave-one-out residual for lists of up to 300 stars, else the residual
+// under the fit with all stars.  Allocated for MaxRefStars entries on the
+// first call of InitRefStars and kept for the program's life; null before.
+extern float* OcResiduals;
