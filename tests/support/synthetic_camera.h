@@ -38,6 +38,18 @@ struct GnomonicCamera {
   }
 };
 
+// Pixel offsets of `count` stars without any symmetry (whole pixels,
+// |dx| <= 170, |dy| <= 110, distinct for up to 500 stars).  Small
+// point-symmetric sets can make a leave-one-out fit singular (an odd cubic,
+// or a central conic, passes through every pair), scattered ones do not.
+inline std::vector<std::pair<double, double>> ScatteredOffsets(int count) {
+  std::vector<std::pair<double, double>> offsets;
+  for (int p = 0; p < count; ++p) {
+    offsets.emplace_back(((p * 53) % 29 - 14) * 12.0 + (p * 7) % 3, ((p * 31) % 19 - 9) * 12.0 + (p * 5) % 4);
+  }
+  return offsets;
+}
+
 // Pixel offsets of `count` stars, point-symmetric about (0, 0): the centre
 // itself for an odd count, then pairs (dx, dy), (-dx, -dy) with dy > 0,
 // scattered over |dx| <= 168, 3 <= dy <= 111 (whole pixels; distinct for up
@@ -56,23 +68,24 @@ inline std::vector<std::pair<double, double>> SymmetricOffsets(int count) {
 
 struct PhotometricLadder {
   double offset = 4.0;  // corrected magnitude of pixel sum 1
-  int steps = 20;       // stars of B-V 0.5 with pixel sums 2^0 .. 2^steps (steps <= 29)
-  std::vector<int> pairSteps = {2, 5, 8, 11, 14};  // j: a pair at magnitude offset - 0.1 j
+  int first = 0;        // stars of B-V 0.5 with pixel sums 2^first .. 2^last (last <= 30)
+  int last = 20;
+  std::vector<int> pairSteps = {2, 5, 8, 11, 14};  // j: a pair at magnitude offset - 0.1 j (1 <= j <= 29)
 
   static double Slope() { return -0.1 / std::log10(2.0); }
   static constexpr double ColorSlope = 0.5;
   static constexpr double ColorOffset = -0.25;
-  int MeasuredStars() const { return steps + 1 + 2 * static_cast<int>(pairSteps.size()); }
+  int MeasuredStars() const { return last - first + 1 + 2 * static_cast<int>(pairSteps.size()); }
 };
 
-// The ladder's stars: per step j one star of B-V 0.5, magnitude offset - 0.1 j
+// The ladder's stars: per step j from first to last one star of B-V 0.5, magnitude offset - 0.1 j
 // and pixel sum 2^j; per pair step j a star of B-V 0.3 and pixel sum
 // 2^(j+1) and one of B-V 0.7 and pixel sum 2^(j-1), both of magnitude
 // offset - 0.1 j.  Magnitudes are rounded to 0.1 (bin centres).
 inline std::vector<RefStarFileEntry> LadderStars(const PhotometricLadder& ladder) {
   auto magnitude = [&](int j) { return std::round((ladder.offset - 0.1 * j) * 10.0) / 10.0; };
   std::vector<RefStarFileEntry> stars;
-  for (int j = 0; j <= ladder.steps; ++j) {
+  for (int j = ladder.first; j <= ladder.last; ++j) {
     RefStarFileEntry star;
     star.magnitude = magnitude(j);
     star.colorIndex = 0.5;
@@ -93,13 +106,14 @@ inline std::vector<RefStarFileEntry> LadderStars(const PhotometricLadder& ladder
   return stars;
 }
 
-// `count` stars of the camera at symmetric pixels: first the ladder's
-// measured stars, then unmeasured ones ("---", magnitude 7.5, B-V 0.4).
+// `count` stars of the camera at symmetric (or scattered) pixels: first the
+// ladder's measured stars, then unmeasured ones ("---", magnitude 7.5,
+// B-V 0.4).
 inline std::vector<RefStarFileEntry> CameraStars(const GnomonicCamera& camera, int count,
-                                                 const PhotometricLadder& ladder) {
+                                                 const PhotometricLadder& ladder, bool symmetric = true) {
   std::vector<RefStarFileEntry> stars = LadderStars(ladder);
   stars.resize(static_cast<std::size_t>(count), RefStarFileEntry{"", 7.5, 0.4, std::nullopt, 0, 0, 0, 0});
-  const auto offsets = SymmetricOffsets(count);
+  const auto offsets = symmetric ? SymmetricOffsets(count) : ScatteredOffsets(count);
   for (std::size_t i = 0; i < stars.size(); ++i) {
     stars[i].x = camera.cx + offsets[i].first;
     stars[i].y = camera.cy + offsets[i].second;
