@@ -147,9 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "Invalid reference date or time!"},
         HeaderCase{"MonthThirteen", "unguided", "ReferenceDate 2020 3", "ReferenceDate 2020 13",
                    "Invalid reference date or time!"},
-        HeaderCase{"SecondSixty", "unguided", "ReferenceTime 21 30 0", "ReferenceTime 21 30 60",
+        HeaderCase{"SecondSixty", "unguided", "ReferenceTime 20 40 0", "ReferenceTime 20 40 60",
                    "Invalid reference date or time!"},
-        HeaderCase{"DriftingWithoutDate", "drifting", "ReferenceDate 2020 3 15\nReferenceTime 21 30 0\n", "",
+        HeaderCase{"DriftingWithoutDate", "drifting", "ReferenceDate 2020 3 15\nReferenceTime 20 40 0\n", "",
                    "Invalid reference date or time!"},
         HeaderCase{"DriftAngle360", "drifting", "DriftCorrection 10", "DriftCorrection 360",
                    "Invalid drift correction parameters!"},
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "OperationMode guided\nReferenceDate 2020 3 15\n", "Invalid video brightness!"},
         // A reference time with leading zeros reads as octal 0, then 8, then
         // 0, and the leftover 9 and 00 stand where the detection group starts.
-        HeaderCase{"OctalReferenceTime", "unguided", "ReferenceTime 21 30 0", "ReferenceTime 08 09 00",
+        HeaderCase{"OctalReferenceTime", "unguided", "ReferenceTime 20 40 0", "ReferenceTime 08 09 00",
                    "Invalid video brightness!"},
         HeaderCase{"Brightness256", "unguided", "VideoBrightness 100", "VideoBrightness 256",
                    "Invalid video brightness!"},
@@ -211,7 +211,7 @@ TEST_F(RefStarReader, OverLongKeywordIsCorrupt) {
 
 TEST_F(RefStarReader, OctalReferenceTimeReadsAsZeroEightZero) {
   std::string text = RefStarFileText(BaseSpec());
-  text.replace(text.find("ReferenceTime 21 30 0"), 21, "ReferenceTime 08 09 00");
+  text.replace(text.find("ReferenceTime 20 40 0"), 21, "ReferenceTime 08 09 00");
   EXPECT_EQ(Read(text), 0);
   EXPECT_EQ(ReferenceTime.Hour, 0);
   EXPECT_EQ(ReferenceTime.Minute, 8);

@@ -27,7 +27,7 @@ struct RefStarFileSpec {
   std::int64_t altitude = 120;
   std::string mode = "unguided";  // date and time unless "guided"; drift for "drifting"
   int date[3] = {2020, 3, 15};    // year, month, day
-  int time[3] = {21, 30, 0};      // UT hour, minute, second
+  int time[3] = {20, 40, 0};      // UT hour, minute, second
   double drift[3] = {10.0, 20.0, 0.5};
   std::optional<double> noiseLevel = 12.0;
   std::optional<double> maxStarDiameter = 6.0;
