@@ -15,6 +15,7 @@
 #include "common/globals.h"
 #include "support/plate_support.h"
 #include "support/refstar_file.h"
+#include "support/refstar_read.h"
 #include "support/synthetic_camera.h"
 #include "support/temp_dir.h"
 
@@ -68,31 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RadiusCase{0.3F, 0.1F, 7}, RadiusCase{1.0F, 0.0F, 1},  // no scale: not a finite quotient
                     RadiusCase{0.0F, 0.0F, 1}, RadiusCase{NAN, 1.0F, 1}, RadiusCase{INFINITY, 1.0F, 1}));
 
-// A plate of order 1 that maps pixels exactly like the camera:
-// xi = scale dx, eta = scale dy about its tangent point.
-PlatePtr LinearPlate(const GnomonicCamera& camera) {
-  PlatePtr record = NewClearedPlate();
-  AllocatePlateConstants(record.get(), 1);
-  record->CenterRa = static_cast<float>(camera.ra0);
-  record->CenterDe = static_cast<float>(camera.de0);
-  record->CenterOfPlateX = static_cast<float>(camera.cx);
-  record->CenterOfPlateY = static_cast<float>(camera.cy);
-  const double a = camera.ra0, d = camera.de0;
-  const float c[3] = {static_cast<float>(std::cos(a) * std::cos(d)), static_cast<float>(std::sin(a) * std::cos(d)),
-                      static_cast<float>(std::sin(d))};
-  const float p[3] = {static_cast<float>(std::cos(a) * std::sin(d)), static_cast<float>(std::sin(a) * std::sin(d)),
-                      static_cast<float>(-std::cos(d))};
-  const float q[3] = {static_cast<float>(std::sin(a)), static_cast<float>(-std::cos(a)), 0.0F};
-  std::memcpy(record->CenterVector, c, sizeof c);
-  std::memcpy(record->AxisP, p, sizeof p);
-  std::memcpy(record->AxisQ, q, sizeof q);
-  double** k = record->PlateConstants;
-  for (int i = 1; i <= 3; ++i) k[i][1] = k[i][2] = 0.0;
-  k[1][1] = camera.scale;
-  k[2][2] = camera.scale;
-  return record;
-}
-
 class Grid : public testing::Test {
  protected:
   void SetUp() override {
@@ -110,7 +86,7 @@ class Grid : public testing::Test {
 };
 
 TEST_F(Grid, MarksFallWhereTheTextbookProjectionPutsTheLines) {
-  PlatePtr record = LinearPlate(camera_);
+  PlatePtr record = CameraPlate(camera_);
   ComputeFieldSizeDeg(record.get());
   const SkyPosition top = camera_.Sky(192, 0), bottom = camera_.Sky(192, 287);
   ASSERT_EQ(FieldSizeDeg, static_cast<int>(std::floor(SeparationDeg(top.ra, top.de, bottom.ra, bottom.de) + 0.5)));
@@ -163,7 +139,7 @@ TEST_F(Grid, MarksFallWhereTheTextbookProjectionPutsTheLines) {
 }
 
 TEST_F(Grid, StarMarksAreClippedAtTheFrameBorder) {
-  PlatePtr record = LinearPlate(camera_);
+  PlatePtr record = CameraPlate(camera_);
   FieldSizeDeg = 10;
   DrawCalibrationGrid(record.get(), image_.data(), 1.0F, nullptr);
   const std::vector<std::uint8_t> gridOnly = image_;
@@ -196,18 +172,9 @@ TEST_F(Grid, StarMarksAreClippedAtTheFrameBorder) {
 class RefitModes : public testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = kWidth;
-    ImageHeight = kHeight;
-    OperationMode = 0;
+    ResetSettingsForPalReading();
     spec_.stars = CameraStars(camera_, 100, PhotometricLadder{});
-    const SkyPosition sky = camera_.Sky(250.0, 101.0);
-    RefStarFileEntry displaced;
-    displaced.x = 250.0;
-    displaced.y = 101.0;
-    displaced.ra = sky.ra * 12.0 / kPi;
-    displaced.de = sky.de * 180.0 / kPi + 3.0 / 60.0;
-    spec_.stars.push_back(displaced);
+    spec_.stars.push_back(DisplacedStar(camera_, 250.0, 101.0, 3.0));
     WriteFileBytes(path_, RefStarFileText(spec_));
     std::strcpy(RefStarFileName, path_.c_str());
   }

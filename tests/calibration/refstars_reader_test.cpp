@@ -5,12 +5,14 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calibration/refstars.h"
 #include "common/globals.h"
 #include "support/plate_support.h"
 #include "support/refstar_file.h"
+#include "support/refstar_read.h"
 #include "support/synthetic_camera.h"
 #include "support/temp_dir.h"
 
@@ -53,23 +55,16 @@ std::string WithEntryField(const RefStarFileSpec& spec, std::size_t entry, int f
 class RefStarReader : public testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = 384;
-    ImageHeight = 288;
-    OperationMode = 0;
-    EveningDateFlag = 0;
+    ResetSettingsForPalReading();
   }
 
   // Writes `text` as the reference star file and reads it with InitRefStars
   // in mode -2 into a cleared record; keeps what it printed.
   int Read(const std::string& text) {
-    WriteFileBytes(path_, text);
-    std::strcpy(RefStarFileName, path_.c_str());
-    record_ = NewClearedPlate();
-    CaptureStdout();
-    const int result = InitRefStars(record_.get(), nullptr, -2);
-    output_ = GetCapturedStdout();
-    return result;
+    RefStarRead read = ReadRefStarText(path_, text);
+    record_ = std::move(read.record);
+    output_ = read.output;
+    return read.result;
   }
 
   std::string Corrupt(const std::string& shortText) const {

@@ -15,19 +15,19 @@
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "calibration/refstars.h"
 #include "calibration/sphere.h"
 #include "common/globals.h"
 #include "support/plate_support.h"
 #include "support/refstar_file.h"
+#include "support/refstar_read.h"
 #include "support/synthetic_camera.h"
 #include "support/temp_dir.h"
 
 using testing::HasSubstr;
 using testing::Not;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -150,23 +150,17 @@ Horizontal CenterAtReference(const RefStarFileSpec& spec, const GnomonicCamera& 
 class CalibrationReport : public testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = 384;
-    ImageHeight = 288;
-    OperationMode = 0;
+    ResetSettingsForPalReading();
   }
 
   int Read(const RefStarFileSpec& spec) {
-    WriteFileBytes(path_, RefStarFileText(spec));
-    std::strcpy(RefStarFileName, path_.c_str());
-    record_ = NewClearedPlate();
-    CaptureStdout();
-    const int result = InitRefStars(record_.get(), nullptr, -2);
-    output_ = GetCapturedStdout();
+    RefStarRead read = ReadRefStarText(path_, RefStarFileText(spec));
+    record_ = std::move(read.record);
+    output_ = read.output;
     // A magnitude difference that is zero in closed form may print as
     // -0.00 through rounding; its sign is not part of the expectation.
     for (std::size_t at = 0; (at = output_.find("-0.00 mag", at)) != std::string::npos;) output_[at] = ' ';
-    return result;
+    return read.result;
   }
 
   TempDir dir_;
@@ -250,18 +244,6 @@ TEST_F(CalibrationReport, DriftingCameraWithZeroOffsetAndTheComputedLimit) {
   EXPECT_THAT(output_, HasSubstr("Reference date          : 2021/11/03\nReference time          : 01:15:30\n"));
   EXPECT_THAT(output_, HasSubstr("Photometric equation    : -0.332 log(pixelsum) + 0.000\n"));
   EXPECT_EQ(OperationMode, 2);
-}
-
-// A star whose catalogue position lies `arcmin` north of where the camera
-// sees its pixel.
-RefStarFileEntry DisplacedStar(const GnomonicCamera& camera, double x, double y, double arcmin) {
-  const SkyPosition sky = camera.Sky(x, y);
-  RefStarFileEntry star;
-  star.x = x;
-  star.y = y;
-  star.ra = sky.ra * 12.0 / kPi;
-  star.de = sky.de / kDeg + arcmin / 60.0;
-  return star;
 }
 
 TEST_F(CalibrationReport, LeaveOneOutResidualIsTheStarsOwnDisplacement) {

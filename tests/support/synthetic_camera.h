@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -122,4 +123,42 @@ inline std::vector<RefStarFileEntry> CameraStars(const GnomonicCamera& camera, i
     stars[i].de = sky.de * 180.0 / std::numbers::pi;
   }
   return stars;
+}
+
+// A star at pixel (x, y) whose catalogue position lies `arcmin` north of
+// where the camera sees that pixel (magnitude 5.0, B-V 0.5, not measured).
+inline RefStarFileEntry DisplacedStar(const GnomonicCamera& camera, double x, double y, double arcmin) {
+  const SkyPosition sky = camera.Sky(x, y);
+  RefStarFileEntry star;
+  star.x = x;
+  star.y = y;
+  star.ra = sky.ra * 12.0 / std::numbers::pi;
+  star.de = sky.de * 180.0 / std::numbers::pi + arcmin / 60.0;
+  return star;
+}
+
+// A plate solution of order 1 that maps pixels exactly like the camera:
+// xi = scale dx, eta = scale dy about the camera's tangent point, with the
+// projection axes of that point.
+inline PlatePtr CameraPlate(const GnomonicCamera& camera) {
+  PlatePtr record = NewClearedPlate();
+  AllocatePlateConstants(record.get(), 1);
+  record->CenterRa = static_cast<float>(camera.ra0);
+  record->CenterDe = static_cast<float>(camera.de0);
+  record->CenterOfPlateX = static_cast<float>(camera.cx);
+  record->CenterOfPlateY = static_cast<float>(camera.cy);
+  const double a = camera.ra0, d = camera.de0;
+  const float c[3] = {static_cast<float>(std::cos(a) * std::cos(d)), static_cast<float>(std::sin(a) * std::cos(d)),
+                      static_cast<float>(std::sin(d))};
+  const float p[3] = {static_cast<float>(std::cos(a) * std::sin(d)), static_cast<float>(std::sin(a) * std::sin(d)),
+                      static_cast<float>(-std::cos(d))};
+  const float q[3] = {static_cast<float>(std::sin(a)), static_cast<float>(-std::cos(a)), 0.0F};
+  std::memcpy(record->CenterVector, c, sizeof c);
+  std::memcpy(record->AxisP, p, sizeof p);
+  std::memcpy(record->AxisQ, q, sizeof q);
+  double** k = record->PlateConstants;
+  for (int i = 1; i <= 3; ++i) k[i][1] = k[i][2] = 0.0;
+  k[1][1] = camera.scale;
+  k[2][2] = camera.scale;
+  return record;
 }
