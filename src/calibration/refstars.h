@@ -11,6 +11,9 @@
 // grid, needed in modes 0 and above only; mode: below 0 read, calibrate and
 // report; 0 also draw the grid; 1 refit a record filled earlier; 2 and above
 // refit and draw.  Reads the file named by RefStarFileName.
+// Positions inside the call are those of the reference instant (OperationMode
+// 1); on return OperationMode holds the file's mode after a reading call and
+// its earlier value after a refit.
 // Returns 1 on success, 0 on failure (the message stays in MessageBuffer).
 int InitRefStars(PlateSolution* record, std::uint8_t* image, int mode);
 
