@@ -23,10 +23,10 @@ namespace {
 
 // Stars at pseudo-random pixels of a PAL frame, seen by the synthetic
 // camera; the photometry of the ladder's 31 stars repeats over the list.
-RefStarFileSpec CameraFile(int count) {
+RefStarFileContent CameraFile(int count) {
   const GnomonicCamera camera;
   const std::vector<RefStarFileEntry> ladder = LadderStars(PhotometricLadder{});
-  RefStarFileSpec spec;
+  RefStarFileContent content;
   std::uint32_t state = 12345;
   auto next = [&state] {
     state = state * 1664525U + 1013904223U;
@@ -39,9 +39,9 @@ RefStarFileSpec CameraFile(int count) {
     const SkyPosition sky = camera.Sky(star.x, star.y);
     star.ra = sky.ra * 12.0 / std::numbers::pi;
     star.de = sky.de * 180.0 / std::numbers::pi;
-    spec.stars.push_back(star);
+    content.stars.push_back(star);
   }
-  return spec;
+  return content;
 }
 
 void BM_ReadRefStars(benchmark::State& state) {
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // The table goes where standard output went; the report to /dev/null.
   std::ofstream console("/dev/stdout");
-  benchmark::ConsoleReporter reporter;
+  benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
   reporter.SetOutputStream(&console);
   reporter.SetErrorStream(&console);
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;

@@ -173,9 +173,9 @@ class RefitModes : public testing::Test {
  protected:
   void SetUp() override {
     ResetSettingsForPalReading();
-    spec_.stars = CameraStars(camera_, 100, PhotometricLadder{});
-    spec_.stars.push_back(DisplacedStar(camera_, 250.0, 101.0, 3.0));
-    WriteFileBytes(path_, RefStarFileText(spec_));
+    content_.stars = CameraStars(camera_, 100, PhotometricLadder{});
+    content_.stars.push_back(DisplacedStar(camera_, 250.0, 101.0, 3.0));
+    WriteFileBytes(path_, RefStarFileText(content_));
     std::strcpy(RefStarFileName, path_.c_str());
   }
   int Call(PlateSolution* record, std::uint8_t* image, int mode) {
@@ -187,7 +187,7 @@ class RefitModes : public testing::Test {
   std::uint8_t Pixel(int x, int y) const { return image_[static_cast<std::size_t>(y * kWidth + x)]; }
 
   GnomonicCamera camera_;
-  RefStarFileSpec spec_;
+  RefStarFileContent content_;
   TempDir dir_;
   std::string path_ = dir_.File("camera.ref");
   std::string output_;

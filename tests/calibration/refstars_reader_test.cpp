@@ -25,17 +25,17 @@ using testing::internal::GetCapturedStdout;
 namespace {
 
 // 41 stars of the synthetic camera: 31 measured, 10 not.
-RefStarFileSpec BaseSpec(const std::string& mode = "unguided") {
-  RefStarFileSpec spec;
-  spec.mode = mode;
-  spec.stars = CameraStars(GnomonicCamera{}, 41, PhotometricLadder{});
-  return spec;
+RefStarFileContent BaseContent(const std::string& mode = "unguided") {
+  RefStarFileContent content;
+  content.mode = mode;
+  content.stars = CameraStars(GnomonicCamera{}, 41, PhotometricLadder{});
+  return content;
 }
 
 // The file text with field `field` (0 name, 1 magnitude, 2 B-V, 3 pixel sum,
 // 4 RA, 5 Dec, 6 x, 7 y) of entry `entry` (from 0) replaced.
-std::string WithEntryField(const RefStarFileSpec& spec, std::size_t entry, int field, const std::string& value) {
-  std::istringstream lines(RefStarFileText(spec));
+std::string WithEntryField(const RefStarFileContent& content, std::size_t entry, int field, const std::string& value) {
+  std::istringstream lines(RefStarFileText(content));
   const std::string prefix = "RefStar" + std::to_string(entry + 1) + " ";
   std::string text, line;
   while (std::getline(lines, line)) {
@@ -99,7 +99,7 @@ class CorruptHeader : public RefStarReader, public testing::WithParamInterface<H
 
 TEST_P(CorruptHeader, ReportsTheFirstFailingItem) {
   const HeaderCase& c = GetParam();
-  std::string text = RefStarFileText(BaseSpec(c.mode));
+  std::string text = RefStarFileText(BaseContent(c.mode));
   if (*c.from == '\0') {
     text = c.to;
   } else {
@@ -198,14 +198,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HeaderCase>& item) { return std::string(item.param.name); });
 
 TEST_F(RefStarReader, OverLongKeywordIsCorrupt) {
-  std::string text = RefStarFileText(BaseSpec());
+  std::string text = RefStarFileText(BaseContent());
   text.replace(text.find("Latitude"), 8, kLongWord);
   EXPECT_EQ(Read(text), 0);
   EXPECT_EQ(output_, Corrupt("Invalid geographic coordinates!"));
 }
 
 TEST_F(RefStarReader, OctalReferenceTimeReadsAsZeroEightZero) {
-  std::string text = RefStarFileText(BaseSpec());
+  std::string text = RefStarFileText(BaseContent());
   text.replace(text.find("ReferenceTime 20 40 0"), 21, "ReferenceTime 08 09 00");
   EXPECT_EQ(Read(text), 0);
   EXPECT_EQ(ReferenceTime.Hour, 0);
@@ -220,7 +220,7 @@ TEST_F(RefStarReader, OctalReferenceTimeReadsAsZeroEightZero) {
 }
 
 TEST_F(RefStarReader, FailingItemKeepsWhatWasRead) {
-  std::string text = RefStarFileText(BaseSpec());
+  std::string text = RefStarFileText(BaseContent());
   text.replace(text.find("VideoContrast 140"), 17, "VideoContrast 300");
   EXPECT_EQ(Read(text), 0);
   EXPECT_EQ(record_->SiteCode, 42);
@@ -241,10 +241,10 @@ TEST_F(RefStarReader, MissingFileCannotBeOpened) {
 }
 
 TEST_F(RefStarReader, EdgeValuesOfTheHeaderAreValid) {
-  RefStarFileSpec spec = BaseSpec();
-  spec.longitude = 180.0;
-  spec.latitude = -90.0;
-  std::string text = RefStarFileText(spec);
+  RefStarFileContent content = BaseContent();
+  content.longitude = 180.0;
+  content.latitude = -90.0;
+  std::string text = RefStarFileText(content);
   text.replace(text.find("Altitude 120"), 12, "Altitude 0x1388");  // 5000
   text.replace(text.find("SiteCode 42"), 11, "SiteCode 000000000000000000000000042");  // 27 characters
   ASSERT_EQ(Read(text), 1) << output_;
@@ -263,7 +263,7 @@ class InvalidEntry : public RefStarReader, public testing::WithParamInterface<En
 
 TEST_P(InvalidEntry, MakesTheListInvalidOnce) {
   // The second entry is bad; the 39 after it are still read.
-  EXPECT_EQ(Read(WithEntryField(BaseSpec(), 1, GetParam().field, GetParam().value)), 0);
+  EXPECT_EQ(Read(WithEntryField(BaseContent(), 1, GetParam().field, GetParam().value)), 0);
   EXPECT_EQ(output_, InvalidEntries());
 }
 
@@ -286,7 +286,7 @@ class ValidEntry : public RefStarReader, public testing::WithParamInterface<Entr
 
 TEST_P(ValidEntry, IsAccepted) {
   // The last entry is an unmeasured star: the calibration does not depend on it.
-  EXPECT_EQ(Read(WithEntryField(BaseSpec(), 40, GetParam().field, GetParam().value)), 1) << output_;
+  EXPECT_EQ(Read(WithEntryField(BaseContent(), 40, GetParam().field, GetParam().value)), 1) << output_;
   EXPECT_EQ(record_->NumOfRefStars, 41);
 }
 
@@ -302,56 +302,56 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RefStarReader, EntryCutShortAtTheEndIsInvalid) {
   // The last entry lacks its y: no earlier content may stand in for it.
-  std::string text = RefStarFileText(BaseSpec());
+  std::string text = RefStarFileText(BaseContent());
   text.erase(text.find_last_of(' '));
   EXPECT_EQ(Read(text), 0);
   EXPECT_EQ(output_, InvalidEntries());
 }
 
 TEST_F(RefStarReader, StatedCountWithAnEntryMissingIsInvalid) {
-  RefStarFileSpec spec = BaseSpec();
-  spec.stars.resize(9);
-  spec.numOfRefStars = 10;
-  EXPECT_EQ(Read(RefStarFileText(spec)), 0);
+  RefStarFileContent content = BaseContent();
+  content.stars.resize(9);
+  content.numOfRefStars = 10;
+  EXPECT_EQ(Read(RefStarFileText(content)), 0);
   EXPECT_EQ(output_, InvalidEntries());
 }
 
 TEST_F(RefStarReader, StatedCountIgnoresWhatFollows) {
-  RefStarFileSpec spec = BaseSpec();
-  spec.numOfRefStars = 37;
-  ASSERT_EQ(Read(RefStarFileText(spec) + "trailing words 1 2 3\n"), 1) << output_;
+  RefStarFileContent content = BaseContent();
+  content.numOfRefStars = 37;
+  ASSERT_EQ(Read(RefStarFileText(content) + "trailing words 1 2 3\n"), 1) << output_;
   EXPECT_EQ(record_->NumOfRefStars, 37);
 }
 
 TEST_F(RefStarReader, ListToTheEndTakesEveryEntry) {
-  RefStarFileSpec spec = BaseSpec();
-  spec.stars = CameraStars(GnomonicCamera{}, 37, PhotometricLadder{});
-  ASSERT_EQ(Read(RefStarFileText(spec)), 1) << output_;
+  RefStarFileContent content = BaseContent();
+  content.stars = CameraStars(GnomonicCamera{}, 37, PhotometricLadder{});
+  ASSERT_EQ(Read(RefStarFileText(content)), 1) << output_;
   EXPECT_EQ(record_->NumOfRefStars, 37);
   const RefStar& last = record_->RefStars[36];
-  EXPECT_FLOAT_EQ(last.X, static_cast<float>(spec.stars[36].x));
-  EXPECT_FLOAT_EQ(last.Ra, static_cast<float>(spec.stars[36].ra));
+  EXPECT_FLOAT_EQ(last.X, static_cast<float>(content.stars[36].x));
+  EXPECT_FLOAT_EQ(last.Ra, static_cast<float>(content.stars[36].ra));
   EXPECT_EQ(last.PixelSum, 0);
   EXPECT_EQ(record_->RefStars[0].PixelSum, 1);
 }
 
 TEST_F(RefStarReader, ListToTheEndWithoutEntriesHasTooFewMeasurements) {
-  RefStarFileSpec spec = BaseSpec();
-  spec.stars.clear();
-  EXPECT_EQ(Read(RefStarFileText(spec)), 0);
+  RefStarFileContent content = BaseContent();
+  content.stars.clear();
+  EXPECT_EQ(Read(RefStarFileText(content)), 0);
   EXPECT_EQ(output_, TooFewMeasurements());
   EXPECT_EQ(record_->NumOfRefStars, 0);
 }
 
 TEST_F(RefStarReader, StarsWithoutPixelSumsHaveTooFewMeasurements) {
-  RefStarFileSpec spec = BaseSpec();
-  for (RefStarFileEntry& star : spec.stars) star.pixelSum.reset();
-  EXPECT_EQ(Read(RefStarFileText(spec)), 0);
+  RefStarFileContent content = BaseContent();
+  for (RefStarFileEntry& star : content.stars) star.pixelSum.reset();
+  EXPECT_EQ(Read(RefStarFileText(content)), 0);
   EXPECT_EQ(output_, TooFewMeasurements());
 }
 
 TEST_F(RefStarReader, LineEndsCarryNoMeaning) {
-  const std::string text = RefStarFileText(BaseSpec());
+  const std::string text = RefStarFileText(BaseContent());
   ASSERT_EQ(Read(text), 1);
   const std::string expected = output_;
 
@@ -368,13 +368,13 @@ TEST_F(RefStarReader, LineEndsCarryNoMeaning) {
 }
 
 TEST_F(RefStarReader, AbsentDetectionSettingsGetStandardValuesWithWarnings) {
-  RefStarFileSpec spec = BaseSpec();
-  spec.noiseLevel.reset();
-  spec.maxStarDiameter.reset();
-  spec.minStarDiameter.reset();
-  spec.gamma.reset();
+  RefStarFileContent content = BaseContent();
+  content.noiseLevel.reset();
+  content.maxStarDiameter.reset();
+  content.minStarDiameter.reset();
+  content.gamma.reset();
   GammaCorrection = 1.7F;  // an earlier value must not survive
-  ASSERT_EQ(Read(RefStarFileText(spec)), 1) << output_;
+  ASSERT_EQ(Read(RefStarFileText(content)), 1) << output_;
   EXPECT_THAT(output_, StartsWith("Reading reference star positions ... ok!\n"
                                   "WARNING: NoiseLevel not defined! Use standard value 10.\n"
                                   "WARNING: MaxStarDiameter not defined! Use standard value 5.\n"
@@ -391,10 +391,10 @@ TEST_F(RefStarReader, AbsentDetectionSettingsGetStandardValuesWithWarnings) {
 }
 
 TEST_F(RefStarReader, EarlierSettingsNeverStandForAbsentItems) {
-  RefStarFileSpec spec = BaseSpec();
-  spec.noiseLevel.reset();
-  ASSERT_EQ(Read(RefStarFileText(BaseSpec())), 1);  // sets 12, 6, 2
-  ASSERT_EQ(Read(RefStarFileText(spec)), 1);
+  RefStarFileContent content = BaseContent();
+  content.noiseLevel.reset();
+  ASSERT_EQ(Read(RefStarFileText(BaseContent())), 1);  // sets 12, 6, 2
+  ASSERT_EQ(Read(RefStarFileText(content)), 1);
   EXPECT_THAT(output_, HasSubstr("ok!\nWARNING: NoiseLevel not defined! Use standard value 10.\nComputing"));
   EXPECT_EQ(NoiseLevel, 10.0F);
 }
@@ -407,7 +407,7 @@ struct NoiseCase {
 class NoiseLevelInForce : public RefStarReader, public testing::WithParamInterface<NoiseCase> {};
 
 TEST_P(NoiseLevelInForce, IsClampedWithoutAMessage) {
-  std::string text = RefStarFileText(BaseSpec());
+  std::string text = RefStarFileText(BaseContent());
   text.replace(text.find("NoiseLevel 12"), 13, GetParam().items);
   ASSERT_EQ(Read(text), 1) << output_;
   EXPECT_EQ(NoiseLevel, GetParam().inForce);
@@ -423,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(Values, NoiseLevelInForce,
                                          NoiseCase{"MinStarDiameter 3 NoiseLevel 12 MinStarDiameter 2", 12.0F}));
 
 TEST_F(RefStarReader, GuidedFileLeavesTheReferenceInstantUnset) {
-  ASSERT_EQ(Read(RefStarFileText(BaseSpec("guided"))), 1) << output_;
+  ASSERT_EQ(Read(RefStarFileText(BaseContent("guided"))), 1) << output_;
   EXPECT_EQ(OperationMode, 1);
   EXPECT_EQ(ReferenceDate.Year, NotSet);
   EXPECT_EQ(ReferenceDate.Month, NotSet);
@@ -434,7 +434,7 @@ TEST_F(RefStarReader, GuidedFileLeavesTheReferenceInstantUnset) {
 
 TEST_F(RefStarReader, ReadingCallGivesBackTheFilesOperationMode) {
   for (const char* mode : {"unguided", "guided", "drifting"}) {
-    ASSERT_EQ(Read(RefStarFileText(BaseSpec(mode))), 1) << output_;
+    ASSERT_EQ(Read(RefStarFileText(BaseContent(mode))), 1) << output_;
     EXPECT_EQ(OperationMode, std::string(mode) == "unguided" ? 0 : std::string(mode) == "guided" ? 1 : 2);
   }
   EXPECT_FLOAT_EQ(DriftCorrection[0], 10.0F);
@@ -457,11 +457,11 @@ TEST_P(OrderCap, FewStarsLowerTheOrder) {
   PhotometricLadder ladder;
   ladder.last = c.last;
   ladder.pairSteps = {c.pair};
-  RefStarFileSpec spec;
-  spec.order = c.order;
-  spec.stars = CameraStars(GnomonicCamera{}, c.stars, ladder, /*symmetric=*/false);
-  ASSERT_EQ(static_cast<int>(spec.stars.size()), c.stars);
-  ASSERT_EQ(Read(RefStarFileText(spec)), 1) << output_;
+  RefStarFileContent content;
+  content.order = c.order;
+  content.stars = CameraStars(GnomonicCamera{}, c.stars, ladder, /*symmetric=*/false);
+  ASSERT_EQ(static_cast<int>(content.stars.size()), c.stars);
+  ASSERT_EQ(Read(RefStarFileText(content)), 1) << output_;
   EXPECT_EQ(record_->OrderOfPlateConstants, c.fitted);
   EXPECT_EQ(record_->NumOfPlateConstants, (c.fitted * (c.fitted + 3) + 2) / 2);
   EXPECT_THAT(output_, HasSubstr("Order of plate constants: " + std::to_string(c.fitted) + "\n"));

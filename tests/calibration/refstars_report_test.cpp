@@ -92,29 +92,29 @@ struct ReportExpectation {
 };
 
 // The whole expected output of a reading call for the camera's file.
-std::string ExpectedReport(const RefStarFileSpec& spec, const GnomonicCamera& camera,
+std::string ExpectedReport(const RefStarFileContent& content, const GnomonicCamera& camera,
                            const PhotometricLadder& ladder, const ReportExpectation& e) {
   std::string out = "Reading reference star positions ... ok!\nComputing plate constants ... ok!\n\n";
   out += "Operation mode          : " + e.mode + "\n";
   if (e.mode != "guided") {
-    out += Format("Reference date          : %04d/%02d/%02d\n", spec.date[0], spec.date[1], spec.date[2]);
-    out += Format("Reference time          : %02d:%02d:%02d\n", spec.time[0], spec.time[1], spec.time[2]);
+    out += Format("Reference date          : %04d/%02d/%02d\n", content.date[0], content.date[1], content.date[2]);
+    out += Format("Reference time          : %02d:%02d:%02d\n", content.time[0], content.time[1], content.time[2]);
   }
   if (e.mode == "drifting") {
-    out += Format("Drift correction        : %.3f%s %.3f%s %.3f%s\n", spec.drift[0], kDegree.c_str(),
-                  spec.drift[1], kDegree.c_str(), spec.drift[2], kDegree.c_str());
+    out += Format("Drift correction        : %.3f%s %.3f%s %.3f%s\n", content.drift[0], kDegree.c_str(),
+                  content.drift[1], kDegree.c_str(), content.drift[2], kDegree.c_str());
   }
-  out += Format("Site code               : %lld\n", static_cast<long long>(spec.siteCode));
-  out += Format("Longitude               : %f %s\n", spec.longitude, kDegree.c_str());
-  out += Format("Latitude                : %f %s\n", spec.latitude, kDegree.c_str());
-  out += Format("Altitude                : %lld m\n", static_cast<long long>(spec.altitude));
-  out += Format("Noise Level             : %.1f\n", *spec.noiseLevel);
-  out += Format("Maximum Star Diameter   : %.1f\n", *spec.maxStarDiameter);
-  out += Format("Minimum Star Diameter   : %.1f\n", *spec.minStarDiameter);
-  out += Format("Video brightness        : %lld\n", static_cast<long long>(spec.videoBrightness));
-  out += Format("Video contrast          : %lld\n", static_cast<long long>(spec.videoContrast));
-  out += Format("Gamma correction        : %.2f\n", *spec.gamma);
-  out += Format("Order of plate constants: %lld\n", static_cast<long long>(spec.order));
+  out += Format("Site code               : %lld\n", static_cast<long long>(content.siteCode));
+  out += Format("Longitude               : %f %s\n", content.longitude, kDegree.c_str());
+  out += Format("Latitude                : %f %s\n", content.latitude, kDegree.c_str());
+  out += Format("Altitude                : %lld m\n", static_cast<long long>(content.altitude));
+  out += Format("Noise Level             : %.1f\n", *content.noiseLevel);
+  out += Format("Maximum Star Diameter   : %.1f\n", *content.maxStarDiameter);
+  out += Format("Minimum Star Diameter   : %.1f\n", *content.minStarDiameter);
+  out += Format("Video brightness        : %lld\n", static_cast<long long>(content.videoBrightness));
+  out += Format("Video contrast          : %lld\n", static_cast<long long>(content.videoContrast));
+  out += Format("Gamma correction        : %.2f\n", *content.gamma);
+  out += Format("Order of plate constants: %lld\n", static_cast<long long>(content.order));
   out += Format("Center of plate RA      : %.4f h\n", camera.ra0 * 12.0 / kPi);
   out += Format("Center of plate DE      : %.4f %s\n", camera.de0 / kDeg, kDegree.c_str());
   out += Format("Center of plate Alt     : %.1f %s\n", e.center.altitude, kDegree.c_str());
@@ -122,12 +122,12 @@ std::string ExpectedReport(const RefStarFileSpec& spec, const GnomonicCamera& ca
   const SkyPosition corner = camera.Sky(0, 0), right = camera.Sky(384, 0), bottom = camera.Sky(0, 288);
   out += Format("Size of field of view   : %.1f x %.1f %s\n", SeparationDeg(corner.ra, corner.de, right.ra, right.de),
                 SeparationDeg(corner.ra, corner.de, bottom.ra, bottom.de), kDegree.c_str());
-  for (std::size_t i = 0; i < spec.stars.size() && i < 300; ++i) {
-    const RefStarFileEntry& star = spec.stars[i];
+  for (std::size_t i = 0; i < content.stars.size() && i < 300; ++i) {
+    const RefStarFileEntry& star = content.stars[i];
     out += StarLabel(static_cast<int>(i) + 1) + "msqe= 0.00'  l1o= 0.00'  " +
            (star.pixelSum ? " 0.00 mag" : " ---- ---") + Format("  (B-V=%5.2f mag)\n", star.colorIndex);
   }
-  if (spec.stars.size() > 300) out += "...\n";
+  if (content.stars.size() > 300) out += "...\n";
   out += "Mean Squared O-C        : msqe= 0.00'  l1o= 0.00'   0.00 mag\n\n";
   const double b = ladder.offset;
   out += Format("Photometric equation    : %.3f log(pixelsum) %c %.3f\n", PhotometricLadder::Slope(),
@@ -140,11 +140,11 @@ std::string ExpectedReport(const RefStarFileSpec& spec, const GnomonicCamera& ca
 
 // Altitude and azimuth of the camera's tangent point at the file's
 // reference instant (Meeus).
-Horizontal CenterAtReference(const RefStarFileSpec& spec, const GnomonicCamera& camera) {
-  const double ut = spec.time[0] + spec.time[1] / 60.0 + spec.time[2] / 3600.0;
-  const double jd = JulianDay(spec.date[0], spec.date[1], spec.date[2] + ut / 24.0);
-  return ToHorizontal(GreenwichSiderealDeg(jd) + spec.longitude, camera.ra0 * 12.0 / kPi, camera.de0 / kDeg,
-                      spec.latitude);
+Horizontal CenterAtReference(const RefStarFileContent& content, const GnomonicCamera& camera) {
+  const double ut = content.time[0] + content.time[1] / 60.0 + content.time[2] / 3600.0;
+  const double jd = JulianDay(content.date[0], content.date[1], content.date[2] + ut / 24.0);
+  return ToHorizontal(GreenwichSiderealDeg(jd) + content.longitude, camera.ra0 * 12.0 / kPi, camera.de0 / kDeg,
+                      content.latitude);
 }
 
 class CalibrationReport : public testing::Test {
@@ -153,8 +153,8 @@ class CalibrationReport : public testing::Test {
     ResetSettingsForPalReading();
   }
 
-  int Read(const RefStarFileSpec& spec) {
-    RefStarRead read = ReadRefStarText(path_, RefStarFileText(spec));
+  int Read(const RefStarFileContent& content) {
+    RefStarRead read = ReadRefStarText(path_, RefStarFileText(content));
     record_ = std::move(read.record);
     output_ = read.output;
     // A magnitude difference that is zero in closed form may print as
@@ -172,13 +172,13 @@ class CalibrationReport : public testing::Test {
 TEST_F(CalibrationReport, UnguidedCameraWith301Stars) {
   const GnomonicCamera camera;
   const PhotometricLadder ladder;  // offset 4.0, 2^0 .. 2^20, pairs at 2, 5, 8, 11, 14
-  RefStarFileSpec spec;
-  spec.stars = CameraStars(camera, 301, ladder);
-  ASSERT_EQ(Read(spec), 1);
+  RefStarFileContent content;
+  content.stars = CameraStars(camera, 301, ladder);
+  ASSERT_EQ(Read(content), 1);
   // Nominal limit: -0.33219 log10(15) + 4.0 = 3.609, below the faint-tenth
   // magnitude: 31 measured stars, a tenth is 3, reached at magnitude 3.8
   // (1 + 1 + 3 stars from 4.0 down), one bin brighter 3.7.
-  EXPECT_EQ(output_, ExpectedReport(spec, camera, ladder, {"unguided", CenterAtReference(spec, camera), "3.7"}));
+  EXPECT_EQ(output_, ExpectedReport(content, camera, ladder, {"unguided", CenterAtReference(content, camera), "3.7"}));
   // The colons line up for one to three digits.
   for (const char* line : {"\nO-C RefStar9            : msqe= 0.00'", "\nO-C RefStar10           : msqe= 0.00'",
                            "\nO-C RefStar99           : msqe= 0.00'", "\nO-C RefStar100          : msqe= 0.00'",
@@ -196,10 +196,10 @@ TEST_F(CalibrationReport, UnguidedCameraWith301Stars) {
 TEST_F(CalibrationReport, UnguidedCameraWith300StarsHasNoEllipsis) {
   const GnomonicCamera camera;
   const PhotometricLadder ladder;
-  RefStarFileSpec spec;
-  spec.stars = CameraStars(camera, 300, ladder);
-  ASSERT_EQ(Read(spec), 1);
-  EXPECT_EQ(output_, ExpectedReport(spec, camera, ladder, {"unguided", CenterAtReference(spec, camera), "3.7"}));
+  RefStarFileContent content;
+  content.stars = CameraStars(camera, 300, ladder);
+  ASSERT_EQ(Read(content), 1);
+  EXPECT_EQ(output_, ExpectedReport(content, camera, ladder, {"unguided", CenterAtReference(content, camera), "3.7"}));
 }
 
 TEST_F(CalibrationReport, GuidedCameraUsesTheUnsetDateAndTheMinusForm) {
@@ -208,10 +208,10 @@ TEST_F(CalibrationReport, GuidedCameraUsesTheUnsetDateAndTheMinusForm) {
   ladder.offset = -3.3;
   ladder.last = 16;
   ladder.pairSteps = {5, 8, 11};
-  RefStarFileSpec spec;
-  spec.mode = "guided";
-  spec.stars = CameraStars(camera, 41, ladder);
-  ASSERT_EQ(Read(spec), 1);
+  RefStarFileContent content;
+  content.mode = "guided";
+  content.stars = CameraStars(camera, 41, ladder);
+  ASSERT_EQ(Read(content), 1);
   // A guided file has no reference instant: the centre's altitude and
   // azimuth come from the date and time -999 as they stand: the sidereal
   // time at 0h of that "date", plus -999 h -999 min -999 s of sidereal time.
@@ -220,7 +220,7 @@ TEST_F(CalibrationReport, GuidedCameraUsesTheUnsetDateAndTheMinusForm) {
   const Horizontal center = ToHorizontal(lstHours * 15.0, 3.25, 41.5, 51.5);
   // Nominal limit: -3.3 - 0.3907 = -3.69 is below the faint-tenth magnitude:
   // 23 measured stars, a tenth is 2, reached at -3.4, one bin brighter -3.5.
-  EXPECT_EQ(output_, ExpectedReport(spec, camera, ladder, {"guided", center, "-3.5"}));
+  EXPECT_EQ(output_, ExpectedReport(content, camera, ladder, {"guided", center, "-3.5"}));
   EXPECT_THAT(output_, HasSubstr("Photometric equation    : -0.332 log(pixelsum) - 3.300\n"));
   EXPECT_EQ(OperationMode, 1);
 }
@@ -231,16 +231,16 @@ TEST_F(CalibrationReport, DriftingCameraWithZeroOffsetAndTheComputedLimit) {
   ladder.offset = 0.0;
   ladder.first = 4;
   ladder.pairSteps = {5, 8, 11, 14};
-  RefStarFileSpec spec;
-  spec.mode = "drifting";
-  spec.date[0] = 2021, spec.date[1] = 11, spec.date[2] = 3;
-  spec.time[0] = 1, spec.time[1] = 15, spec.time[2] = 30;
-  spec.stars = CameraStars(camera, 41, ladder);
-  ASSERT_EQ(Read(spec), 1);
+  RefStarFileContent content;
+  content.mode = "drifting";
+  content.date[0] = 2021, content.date[1] = 11, content.date[2] = 3;
+  content.time[0] = 1, content.time[1] = 15, content.time[2] = 30;
+  content.stars = CameraStars(camera, 41, ladder);
+  ASSERT_EQ(Read(content), 1);
   // Nominal limit: -0.33219 log10(15) + 0 = -0.39 is above the faint-tenth
   // magnitude (25 measured stars, a tenth is 2, reached at -0.5, one bin
   // brighter -0.6), so it stands.
-  EXPECT_EQ(output_, ExpectedReport(spec, camera, ladder, {"drifting", CenterAtReference(spec, camera), "-0.4"}));
+  EXPECT_EQ(output_, ExpectedReport(content, camera, ladder, {"drifting", CenterAtReference(content, camera), "-0.4"}));
   EXPECT_THAT(output_, HasSubstr("Reference date          : 2021/11/03\nReference time          : 01:15:30\n"));
   EXPECT_THAT(output_, HasSubstr("Photometric equation    : -0.332 log(pixelsum) + 0.000\n"));
   EXPECT_EQ(OperationMode, 2);
@@ -251,10 +251,10 @@ TEST_F(CalibrationReport, LeaveOneOutResidualIsTheStarsOwnDisplacement) {
   // leave-one-out residual is its displacement of 3'; under the fit with
   // all stars it pulls the plate towards itself and shows less.
   const GnomonicCamera camera;
-  RefStarFileSpec spec;
-  spec.stars = CameraStars(camera, 100, PhotometricLadder{});
-  spec.stars.push_back(DisplacedStar(camera, 250.0, 100.0, 3.0));
-  ASSERT_EQ(Read(spec), 1);
+  RefStarFileContent content;
+  content.stars = CameraStars(camera, 100, PhotometricLadder{});
+  content.stars.push_back(DisplacedStar(camera, 250.0, 100.0, 3.0));
+  ASSERT_EQ(Read(content), 1);
   EXPECT_NEAR(OcResiduals[100], 3.0, 0.01);
   EXPECT_THAT(output_, HasSubstr("O-C RefStar101          : msqe= 2."));
   EXPECT_THAT(output_, HasSubstr("l1o= 3.00'   ---- ---  (B-V= 0.50 mag)\n"));
@@ -266,10 +266,10 @@ TEST_F(CalibrationReport, LeaveOneOutResidualIsTheStarsOwnDisplacement) {
 
 TEST_F(CalibrationReport, LongListsShowTheAllStarResidualTwice) {
   const GnomonicCamera camera;
-  RefStarFileSpec spec;
-  spec.stars = CameraStars(camera, 300, PhotometricLadder{});
-  spec.stars.push_back(DisplacedStar(camera, 250.0, 100.0, 3.0));
-  ASSERT_EQ(Read(spec), 1);
+  RefStarFileContent content;
+  content.stars = CameraStars(camera, 300, PhotometricLadder{});
+  content.stars.push_back(DisplacedStar(camera, 250.0, 100.0, 3.0));
+  ASSERT_EQ(Read(content), 1);
   // Star 301 is not listed; the all-star residuals of the others equal
   // their OcResiduals, printed as msqe and again as l1o.
   int lines = 0;
@@ -290,9 +290,9 @@ TEST_F(CalibrationReport, ResidualsOfAnExactCameraHaveNoNoiseFloor) {
   // minute here; the catalogue positions are exact to float rounding.
   for (int count : {300, 301}) {
     const GnomonicCamera camera;
-    RefStarFileSpec spec;
-    spec.stars = CameraStars(camera, count, PhotometricLadder{});
-    ASSERT_EQ(Read(spec), 1);
+    RefStarFileContent content;
+    content.stars = CameraStars(camera, count, PhotometricLadder{});
+    ASSERT_EQ(Read(content), 1);
     for (int i = 0; i < count; ++i) ASSERT_LT(OcResiduals[i], 0.005F) << count << " stars, star " << i;
     EXPECT_GT(OcRms, 0.0F);
     EXPECT_LT(OcRms, 0.005F);
@@ -301,12 +301,12 @@ TEST_F(CalibrationReport, ResidualsOfAnExactCameraHaveNoNoiseFloor) {
 
 TEST_F(CalibrationReport, StarListIsUnchangedByTheLeaveOneOutPass) {
   const GnomonicCamera camera;
-  RefStarFileSpec spec;
-  spec.stars = CameraStars(camera, 41, PhotometricLadder{});
-  ASSERT_EQ(Read(spec), 1);
+  RefStarFileContent content;
+  content.stars = CameraStars(camera, 41, PhotometricLadder{});
+  ASSERT_EQ(Read(content), 1);
   for (int i = 0; i < 41; ++i) {
-    EXPECT_FLOAT_EQ(record_->RefStars[i].X, static_cast<float>(spec.stars[static_cast<std::size_t>(i)].x));
-    EXPECT_FLOAT_EQ(record_->RefStars[i].De, static_cast<float>(spec.stars[static_cast<std::size_t>(i)].de));
+    EXPECT_FLOAT_EQ(record_->RefStars[i].X, static_cast<float>(content.stars[static_cast<std::size_t>(i)].x));
+    EXPECT_FLOAT_EQ(record_->RefStars[i].De, static_cast<float>(content.stars[static_cast<std::size_t>(i)].de));
   }
   // The plate centre keeps the file's value; the tangent point is the camera's.
   EXPECT_EQ(record_->CenterOfPlateX, 192.0F);

@@ -20,7 +20,7 @@ struct RefStarFileEntry {
   double x = 0.0, y = 0.0;               // pixels
 };
 
-struct RefStarFileSpec {
+struct RefStarFileContent {
   std::int64_t siteCode = 42;
   double longitude = 13.25;
   double latitude = 51.5;
@@ -41,52 +41,52 @@ struct RefStarFileSpec {
   std::vector<RefStarFileEntry> stars;
 };
 
-inline std::string RefStarFileText(const RefStarFileSpec& spec) {
+inline std::string RefStarFileText(const RefStarFileContent& content) {
   std::string text;
   char line[512];
   auto add = [&](const char* s) { text += s; };
-  std::snprintf(line, sizeof line, "SiteCode %lld\n", static_cast<long long>(spec.siteCode));
+  std::snprintf(line, sizeof line, "SiteCode %lld\n", static_cast<long long>(content.siteCode));
   add(line);
-  std::snprintf(line, sizeof line, "Longitude %.9g\nLatitude %.9g\nAltitude %lld\n", spec.longitude,
-                spec.latitude, static_cast<long long>(spec.altitude));
+  std::snprintf(line, sizeof line, "Longitude %.9g\nLatitude %.9g\nAltitude %lld\n", content.longitude,
+                content.latitude, static_cast<long long>(content.altitude));
   add(line);
-  std::snprintf(line, sizeof line, "OperationMode %s\n", spec.mode.c_str());
+  std::snprintf(line, sizeof line, "OperationMode %s\n", content.mode.c_str());
   add(line);
-  if (spec.mode != "guided") {
-    std::snprintf(line, sizeof line, "ReferenceDate %d %d %d\nReferenceTime %d %d %d\n", spec.date[0],
-                  spec.date[1], spec.date[2], spec.time[0], spec.time[1], spec.time[2]);
+  if (content.mode != "guided") {
+    std::snprintf(line, sizeof line, "ReferenceDate %d %d %d\nReferenceTime %d %d %d\n", content.date[0],
+                  content.date[1], content.date[2], content.time[0], content.time[1], content.time[2]);
     add(line);
   }
-  if (spec.mode == "drifting") {
-    std::snprintf(line, sizeof line, "DriftCorrection %.9g %.9g %.9g\n", spec.drift[0], spec.drift[1],
-                  spec.drift[2]);
+  if (content.mode == "drifting") {
+    std::snprintf(line, sizeof line, "DriftCorrection %.9g %.9g %.9g\n", content.drift[0], content.drift[1],
+                  content.drift[2]);
     add(line);
   }
-  if (spec.noiseLevel) {
-    std::snprintf(line, sizeof line, "NoiseLevel %.9g\n", *spec.noiseLevel);
+  if (content.noiseLevel) {
+    std::snprintf(line, sizeof line, "NoiseLevel %.9g\n", *content.noiseLevel);
     add(line);
   }
-  if (spec.maxStarDiameter) {
-    std::snprintf(line, sizeof line, "MaxStarDiameter %.9g\n", *spec.maxStarDiameter);
+  if (content.maxStarDiameter) {
+    std::snprintf(line, sizeof line, "MaxStarDiameter %.9g\n", *content.maxStarDiameter);
     add(line);
   }
-  if (spec.minStarDiameter) {
-    std::snprintf(line, sizeof line, "MinStarDiameter %.9g\n", *spec.minStarDiameter);
+  if (content.minStarDiameter) {
+    std::snprintf(line, sizeof line, "MinStarDiameter %.9g\n", *content.minStarDiameter);
     add(line);
   }
   std::snprintf(line, sizeof line, "VideoBrightness %lld\nVideoContrast %lld\n",
-                static_cast<long long>(spec.videoBrightness), static_cast<long long>(spec.videoContrast));
+                static_cast<long long>(content.videoBrightness), static_cast<long long>(content.videoContrast));
   add(line);
-  if (spec.gamma) {
-    std::snprintf(line, sizeof line, "GammaCorrection %.9g\n", *spec.gamma);
+  if (content.gamma) {
+    std::snprintf(line, sizeof line, "GammaCorrection %.9g\n", *content.gamma);
     add(line);
   }
   std::snprintf(line, sizeof line, "CenterOfPlate %.9g %.9g\nOrderOfPlateConstants %lld\nNumOfRefStars %lld\n",
-                spec.centerX, spec.centerY, static_cast<long long>(spec.order),
-                static_cast<long long>(spec.numOfRefStars));
+                content.centerX, content.centerY, static_cast<long long>(content.order),
+                static_cast<long long>(content.numOfRefStars));
   add(line);
-  for (std::size_t i = 0; i < spec.stars.size(); ++i) {
-    const RefStarFileEntry& star = spec.stars[i];
+  for (std::size_t i = 0; i < content.stars.size(); ++i) {
+    const RefStarFileEntry& star = content.stars[i];
     const std::string name = star.name.empty() ? "RefStar" + std::to_string(i + 1) : star.name;
     const std::string pixelSum = star.pixelSum ? std::to_string(*star.pixelSum) : "---";
     std::snprintf(line, sizeof line, "%s %.9g %.9g %s %.9g %.9g %.9g %.9g\n", name.c_str(), star.magnitude,
