@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,24 @@ constexpr std::size_t kMaxTableEntries = std::size_t{1} << 28;
 // A search move improves when cos d grows by more than 1e-9; for unit
 // vectors cos d = 1 - chord^2 / 2, so the chord squared must shrink by 2e-9.
 constexpr double kMinChordGain = 2e-9;
+
+// An angle in radians between -3 pi and 5 pi brought to [-pi, pi], so that its
+// single-precision value loses no more than the float tables hold.
+double WithinPi(double a) {
+  if (a > kPi) a -= 2.0 * kPi;
+  if (a > kPi) a -= 2.0 * kPi;
+  if (a < -kPi) a += 2.0 * kPi;
+  return a;
+}
+
+// Sine and cosine in single precision, which the float tables hold.
+void SinCos(double a, double* sine, double* cosine) {
+  float s = 0.0F;
+  float c = 0.0F;
+  ::sincosf(static_cast<float>(WithinPi(a)), &s, &c);
+  *sine = s;
+  *cosine = c;
+}
 
 // Per table point (column c, row r at index r columns + c), 32-bit floats:
 // ra the right ascension in hours as built; cosDe the cosine of the
@@ -163,8 +182,15 @@ int TermsInUse(const PlateSolution* plate) {
   return plate->OrderOfPlateConstants > 1 ? 6 : 3;
 }
 
+// Bytes of the record that define its calibration: everything before the
+// reference stars, and the stars in use.
+std::size_t CalibrationBytes(const PlateSolution* plate) {
+  const std::int32_t stars = std::clamp(plate->NumOfRefStars, 0, MaxRefStars);
+  return offsetof(PlateSolution, RefStars) + static_cast<std::size_t>(stars) * sizeof(RefStar);
+}
+
 void SaveCalibration(const PlateSolution* plate) {
-  std::memcpy(static_cast<void*>(savedPlate), plate, sizeof(PlateSolution));
+  std::memcpy(static_cast<void*>(savedPlate), plate, CalibrationBytes(plate));
   const int terms = TermsInUse(plate);
   for (int k = 1; k <= terms; ++k) {
     savedConstants[k - 1][0] = plate->PlateConstants[k][1];
@@ -173,7 +199,13 @@ void SaveCalibration(const PlateSolution* plate) {
 }
 
 bool SameCalibration(const PlateSolution* plate) {
-  if (std::memcmp(savedPlate, plate, sizeof(PlateSolution)) != 0) return false;
+  // Equal headers hold equal star counts, so then the stars in use of both
+  // have the same length.
+  const std::size_t header = offsetof(PlateSolution, RefStars);
+  if (std::memcmp(savedPlate, plate, header) != 0 ||
+      std::memcmp(savedPlate->RefStars, plate->RefStars, CalibrationBytes(plate) - header) != 0) {
+    return false;
+  }
   const int terms = TermsInUse(plate);
   for (int k = 1; k <= terms; ++k) {
     if (savedConstants[k - 1][0] != plate->PlateConstants[k][1] ||
@@ -184,24 +216,28 @@ bool SameCalibration(const PlateSolution* plate) {
   return true;
 }
 
-// Sky position of every table point at the current instant.
+// Sky position of every table point at the current instant.  Row by row:
+// first ComputeRaDe for every point (the declination waits in vz), then the
+// unit vectors, a loop of independent iterations that the processor
+// overlaps.
 void BuildTables(const PlateSolution* plate) {
   const double f = tables.factor;
-  std::size_t i = 0;
+  const auto columns = static_cast<std::size_t>(tables.columns);
   for (int r = 0; r < tables.rows; ++r) {
     const auto y = static_cast<float>(r / f);
-    for (int c = 0; c < tables.columns; ++c, ++i) {
-      float ra = 0.0F;
-      float de = 0.0F;
-      ComputeRaDe(plate, static_cast<float>(c / f), y, &ra, &de, 0.0F, 0.0F, 0.0F, 0.0F);
-      const double a = ra * (kPi / 12.0);
-      const double d = de * (kPi / 180.0);
-      const double cosD = std::cos(d);
-      tables.ra[i] = ra;
+    const std::size_t row = static_cast<std::size_t>(r) * columns;
+    for (std::size_t c = 0; c < columns; ++c) {
+      ComputeRaDe(plate, static_cast<float>(static_cast<double>(c) / f), y, &tables.ra[row + c],
+                  &tables.vz[row + c], 0.0F, 0.0F, 0.0F, 0.0F);
+    }
+    for (std::size_t i = row; i < row + columns; ++i) {
+      double sinA = 0.0, cosA = 0.0, sinD = 0.0, cosD = 0.0;
+      SinCos(tables.ra[i] * (kPi / 12.0), &sinA, &cosA);
+      SinCos(tables.vz[i] * (kPi / 180.0), &sinD, &cosD);
       tables.cosDe[i] = static_cast<float>(cosD);
-      tables.vx[i] = static_cast<float>(cosD * std::cos(a));
-      tables.vy[i] = static_cast<float>(cosD * std::sin(a));
-      tables.vz[i] = static_cast<float>(std::sin(d));
+      tables.vx[i] = static_cast<float>(cosD * cosA);
+      tables.vy[i] = static_cast<float>(cosD * sinA);
+      tables.vz[i] = static_cast<float>(sinD);
     }
   }
   builtPlate = plate;
@@ -222,13 +258,15 @@ void TurnTables(const PlateSolution* plate) {
   float ra = 0.0F;
   float de = 0.0F;
   ComputeRaDe(plate, 0.0F, 0.0F, &ra, &de, 0.0F, 0.0F, 0.0F, 0.0F);  // refreshes SiderealOffset
-  const double shift = SiderealOffset - builtOffset;
+  // Whole days of sidereal time turn the sky back to where it was.
+  const double shift = std::fmod(SiderealOffset - builtOffset, 24.0);
   if (shift == appliedShift) return;
   const std::size_t n = static_cast<std::size_t>(tables.columns) * static_cast<std::size_t>(tables.rows);
   for (std::size_t i = 0; i < n; ++i) {
-    const double a = (tables.ra[i] + shift) * (kPi / 12.0);
-    tables.vx[i] = static_cast<float>(tables.cosDe[i] * std::cos(a));
-    tables.vy[i] = static_cast<float>(tables.cosDe[i] * std::sin(a));
+    double sinA = 0.0, cosA = 0.0;
+    SinCos((tables.ra[i] + shift) * (kPi / 12.0), &sinA, &cosA);
+    tables.vx[i] = static_cast<float>(tables.cosDe[i] * cosA);
+    tables.vy[i] = static_cast<float>(tables.cosDe[i] * sinA);
   }
   appliedShift = shift;
 }

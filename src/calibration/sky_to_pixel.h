@@ -21,11 +21,12 @@ inline constexpr float ComputeXYFailedY = -9998.0F;
 // FieldSizeDeg / ImageHeight degrees.  When the tables cannot be allocated
 // it prints "\nWARNING: Could not allocate memory in ComputeXY.\n" and gives
 // ComputeXYFailedX, ComputeXYFailedY; the next call tries again.
-// The tables are rebuilt on the first call, on a new calibration (another
-// record, or PlateFitCount raised), on a change of OperationMode, of the
-// frame size or of the record's contents, and on a change of the
-// observation or reference instant unless the camera is unguided (only
-// turned by the sidereal time) or guided (unchanged).
+// The tables are built on the first call and again on a new calibration
+// (another record, or PlateFitCount raised), a change of OperationMode or of
+// the frame size; when the observation or reference instant has changed,
+// also on a change of the record's contents (compared as a whole only then)
+// and for a drifting camera.  For an unguided camera a new instant only
+// turns them by the change of SiderealOffset; a guided one keeps them.
 void ComputeXY(const PlateSolution* plate, int subsample, float ra, float sinRa, float cosRa,
                float de, float sinDe, float cosDe, float* x, float* y);
 
