@@ -32,13 +32,7 @@ constexpr double kPi = std::numbers::pi;
 // A wide-field camera (about 57 x 43 degrees) of order `order`, unguided,
 // observed six hours after its reference instant.
 PlatePtr SetUpCamera(int order) {
-  CameraGeometry g;
-  g.raHours = 5.5;
-  g.deDeg = 5.0;
-  g.scaleDeg = 0.15;
-  g.rotationDeg = 12.0;
-  g.order = order;
-  g.cubic = order == 3 ? -1.0e-6 : 0.0;
+  const CameraGeometry g = WideFieldCamera(order);
   ImageWidth = kWidth;
   ImageHeight = kHeight;
   FieldSizeDeg = CameraFieldSizeDeg(g, kWidth, kHeight);

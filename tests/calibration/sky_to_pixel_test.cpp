@@ -23,20 +23,6 @@ constexpr double kSiderealRate = 1.0027378030920162232;
 constexpr int kWidth = 384;
 constexpr int kHeight = 288;
 
-// A wide-field camera (0.15 degrees per pixel, about 57 x 43 degrees) in
-// Orion, turned by 12 degrees; the order-3 camera adds a barrel distortion
-// of about 6 % at the corners.
-CameraGeometry WideCamera(int order) {
-  CameraGeometry g;
-  g.raHours = 5.5;
-  g.deDeg = 5.0;
-  g.scaleDeg = 0.15;
-  g.rotationDeg = 12.0;
-  g.order = order;
-  g.cubic = order == 3 ? -1.0e-6 : 0.0;
-  return g;
-}
-
 struct Pixel {
   float x, y;
 };
@@ -49,6 +35,13 @@ Pixel Query(const PlateSolution* record, int subsample, double raHours, double d
             static_cast<float>(std::cos(a)), static_cast<float>(deDeg), static_cast<float>(std::sin(d)),
             static_cast<float>(std::cos(d)), &p.x, &p.y);
   return p;
+}
+
+// ComputeXY of the star that camera g sees at pixel (x, y) at the reference
+// instant (the textbook projection).
+Pixel QueryStarAt(const PlateSolution* record, const CameraGeometry& g, double x, double y) {
+  const SkyPosition star = CameraPixelToSky(g, x, y);
+  return Query(record, 0, star.ra * 12.0 / kPi, star.de * 180.0 / kPi);
 }
 
 // Independent inversion of ComputeRaDe by Newton's method from (x0, y0):
@@ -105,6 +98,12 @@ class SkyToPixelTest : public testing::Test {
     ResetSharedSettings();
   }
 
+  // The camera's record, and FieldSizeDeg from its geometry.
+  static PlatePtr Calibrate(const CameraGeometry& g) {
+    FieldSizeDeg = CameraFieldSizeDeg(g, kWidth, kHeight);
+    return MakeSyntheticCamera(g);
+  }
+
   // An unguided camera whose reference instant is 2021-08-12 20:00:00 UT,
   // observed `hoursLater` hours after it.
   static void Unguided(int hoursLater) {
@@ -135,9 +134,8 @@ class InversionTest : public SkyToPixelTest, public testing::WithParamInterface<
 
 TEST_P(InversionTest, EveryStarInTheFrameLandsWithinOneTableStepOfTheIndependentInversion) {
   const InversionCase c = GetParam();
-  const CameraGeometry g = WideCamera(c.order);
-  const PlatePtr record = MakeSyntheticCamera(g);
-  FieldSizeDeg = CameraFieldSizeDeg(g, kWidth, kHeight);
+  const CameraGeometry g = WideFieldCamera(c.order);
+  const PlatePtr record = Calibrate(g);
   if (c.mode == 0) {
     Unguided(1);
   } else {
@@ -146,7 +144,7 @@ TEST_P(InversionTest, EveryStarInTheFrameLandsWithinOneTableStepOfTheIndependent
   // The sky turned by this many hours since the reference instant.
   const double turned = c.mode == 0 ? 1.0 * kSiderealRate : 0.0;
   const double step = c.subsample != 0 ? 0.2 : 1.0;
-  const CameraGeometry linear = WideCamera(1);
+  const CameraGeometry linear = WideFieldCamera(1);
   WcsTanCamera wcs(linear);  // the exact camera for order 1, a start for Newton at order 3
 
   const std::vector<TestStar> stars = BrightStars();
@@ -211,8 +209,7 @@ INSTANTIATE_TEST_SUITE_P(OrdersMountsSteps, InversionTest,
                                          InversionCase{3, 0, 1}, InversionCase{3, 1, 1}));
 
 TEST_F(SkyToPixelTest, AStarAtTheTabulatedPositionOfAWholePixelIsPlacedOnThatPixel) {
-  const PlatePtr record = MakeSyntheticCamera(WideCamera(3));
-  FieldSizeDeg = CameraFieldSizeDeg(WideCamera(3), kWidth, kHeight);
+  const PlatePtr record = Calibrate(WideFieldCamera(3));
   Unguided(2);
   for (const Pixel pixel : {Pixel{0, 0}, Pixel{383, 287}, Pixel{0, 287}, Pixel{100, 50}, Pixel{250, 200}}) {
     float ra = 0.0F, de = 0.0F;
@@ -238,9 +235,8 @@ class PushTest : public SkyToPixelTest, public testing::WithParamInterface<PushC
 // outwards by floor(d ImageHeight / FieldSizeDeg) pixels, 0.707 of that
 // along each axis beyond a corner.
 TEST_P(PushTest, AStarOutsideIsPushedBeyondTheNearestEdgeByItsDistance) {
-  const CameraGeometry g = WideCamera(1);
-  const PlatePtr record = MakeSyntheticCamera(g);
-  FieldSizeDeg = CameraFieldSizeDeg(g, kWidth, kHeight);
+  const CameraGeometry g = WideFieldCamera(1);
+  const PlatePtr record = Calibrate(g);
   OperationMode = 1;
   const SkyPosition star = CameraPixelToSky(g, GetParam().x, GetParam().y);
 
@@ -284,9 +280,8 @@ INSTANTIATE_TEST_SUITE_P(Edges, PushTest,
 // Keeping the tables up to date.
 
 TEST_F(SkyToPixelTest, OneHourLaterEveryStarOfAnUnguidedCameraMovesAsTheSkyTurns) {
-  const CameraGeometry g = WideCamera(1);
-  const PlatePtr record = MakeSyntheticCamera(g);
-  FieldSizeDeg = CameraFieldSizeDeg(g, kWidth, kHeight);
+  const CameraGeometry g = WideFieldCamera(1);
+  const PlatePtr record = Calibrate(g);
   WcsTanCamera wcs(g);
   const std::vector<TestStar> stars = BrightStars();
 
@@ -314,9 +309,8 @@ TEST_F(SkyToPixelTest, OneHourLaterEveryStarOfAnUnguidedCameraMovesAsTheSkyTurns
 }
 
 TEST_F(SkyToPixelTest, AGuidedCameraGivesTheSameAnswersAtAnotherTime) {
-  const CameraGeometry g = WideCamera(3);
-  const PlatePtr record = MakeSyntheticCamera(g);
-  FieldSizeDeg = CameraFieldSizeDeg(g, kWidth, kHeight);
+  const CameraGeometry g = WideFieldCamera(3);
+  const PlatePtr record = Calibrate(g);
   OperationMode = 1;
   const std::vector<TestStar> stars = BrightStars();
   std::vector<Pixel> before;
@@ -334,9 +328,8 @@ class DriftingTest : public SkyToPixelTest, public testing::WithParamInterface<i
 // A drifting camera moves in its own frame: one hour later the tables must
 // be built again, a turn about the pole alone misplaces the stars.
 TEST_P(DriftingTest, AChangeOfTimeRebuildsTheTables) {
-  const CameraGeometry g = WideCamera(1);
-  const PlatePtr record = MakeSyntheticCamera(g);
-  FieldSizeDeg = CameraFieldSizeDeg(g, kWidth, kHeight);
+  const CameraGeometry g = WideFieldCamera(1);
+  const PlatePtr record = Calibrate(g);
   Unguided(0);
   OperationMode = GetParam();
   DriftCorrection[0] = 30.0F;
@@ -387,7 +380,7 @@ void FillRefStars(PlateSolution* record, const CameraGeometry& g) {
 }
 
 TEST_F(SkyToPixelTest, ARecalibrationAtTheSameInstantIsFollowed) {
-  CameraGeometry a = WideCamera(1);
+  CameraGeometry a = WideFieldCamera(1);
   a.scaleDeg = 0.05;  // narrow enough that the order-1 fit of the grid is exact to a tenth of a pixel
   CameraGeometry b = a;
   b.raHours = 7.0;
@@ -400,21 +393,19 @@ TEST_F(SkyToPixelTest, ARecalibrationAtTheSameInstantIsFollowed) {
 
   FillRefStars(record.get(), a);
   FitPlateConstants(record.get());
-  SkyPosition star = CameraPixelToSky(a, 100.0, 80.0);
-  Pixel p = Query(record.get(), 0, star.ra * 12.0 / kPi, star.de * 180.0 / kPi);
+  Pixel p = QueryStarAt(record.get(), a, 100.0, 80.0);
   EXPECT_NEAR(p.x, 100.0, 1.0);
   EXPECT_NEAR(p.y, 80.0, 1.0);
 
   FillRefStars(record.get(), b);
   FitPlateConstants(record.get());
-  star = CameraPixelToSky(b, 100.0, 80.0);
-  p = Query(record.get(), 0, star.ra * 12.0 / kPi, star.de * 180.0 / kPi);
+  p = QueryStarAt(record.get(), b, 100.0, 80.0);
   EXPECT_NEAR(p.x, 100.0, 1.0);
   EXPECT_NEAR(p.y, 80.0, 1.0);
 }
 
 TEST_F(SkyToPixelTest, AnotherRecordIsNoticedWithoutAFit) {
-  const CameraGeometry a = WideCamera(1);
+  const CameraGeometry a = WideFieldCamera(1);
   CameraGeometry b = a;
   b.raHours = 7.0;
   b.deDeg = 25.0;
@@ -424,8 +415,7 @@ TEST_F(SkyToPixelTest, AnotherRecordIsNoticedWithoutAFit) {
   OperationMode = 1;
   for (int round = 0; round < 2; ++round) {
     for (const auto& [record, g] : {std::pair{first.get(), a}, std::pair{second.get(), b}}) {
-      const SkyPosition star = CameraPixelToSky(g, 300.0, 60.0);
-      const Pixel p = Query(record, 0, star.ra * 12.0 / kPi, star.de * 180.0 / kPi);
+      const Pixel p = QueryStarAt(record, g, 300.0, 60.0);
       EXPECT_EQ(p.x, 300.0F);
       EXPECT_EQ(p.y, 60.0F);
     }
@@ -433,24 +423,21 @@ TEST_F(SkyToPixelTest, AnotherRecordIsNoticedWithoutAFit) {
 }
 
 TEST_F(SkyToPixelTest, ARecordChangedWithoutAFitIsNoticedWhenTheInstantChanges) {
-  const CameraGeometry g = WideCamera(1);
-  const PlatePtr record = MakeSyntheticCamera(g);
-  FieldSizeDeg = CameraFieldSizeDeg(g, kWidth, kHeight);
+  const CameraGeometry g = WideFieldCamera(1);
+  const PlatePtr record = Calibrate(g);
   OperationMode = 1;
-  const SkyPosition star = CameraPixelToSky(g, 100.0, 80.0);
-  EXPECT_EQ(Query(record.get(), 0, star.ra * 12.0 / kPi, star.de * 180.0 / kPi).x, 100.0F);
+  EXPECT_EQ(QueryStarAt(record.get(), g, 100.0, 80.0).x, 100.0F);
 
   record->CenterOfPlateX += 10.0F;  // the same sky now lies 10 pixels further right
   ObservationTime = {1, 0, 0.0F};
-  const Pixel p = Query(record.get(), 0, star.ra * 12.0 / kPi, star.de * 180.0 / kPi);
+  const Pixel p = QueryStarAt(record.get(), g, 100.0, 80.0);
   EXPECT_EQ(p.x, 110.0F);
   EXPECT_EQ(p.y, 80.0F);
 }
 
 TEST_F(SkyToPixelTest, TheTablesFollowAChangeOfFrameSize) {
-  const CameraGeometry g = WideCamera(1);
-  const PlatePtr record = MakeSyntheticCamera(g);
-  FieldSizeDeg = CameraFieldSizeDeg(g, kWidth, kHeight);
+  const CameraGeometry g = WideFieldCamera(1);
+  const PlatePtr record = Calibrate(g);
   OperationMode = 1;
   const SkyPosition star = CameraPixelToSky(g, 350.0, 100.0);
   const float ra = static_cast<float>(star.ra * 12.0 / kPi);
@@ -473,9 +460,8 @@ TEST_F(SkyToPixelTest, TheTablesFollowAChangeOfFrameSize) {
 }
 
 TEST_F(SkyToPixelTest, FifthPixelTablesOnceAskedForServeEveryLaterCall) {
-  const CameraGeometry g = WideCamera(1);
-  const PlatePtr record = MakeSyntheticCamera(g);
-  FieldSizeDeg = CameraFieldSizeDeg(g, kWidth, kHeight);
+  const CameraGeometry g = WideFieldCamera(1);
+  const PlatePtr record = Calibrate(g);
   Unguided(1);
   // The star's pixel from the independent inversion, between whole pixels.
   const SkyPosition sky = CameraPixelToSky(g, 100.4, 80.6);
@@ -502,9 +488,8 @@ TEST_F(SkyToPixelTest, FifthPixelTablesOnceAskedForServeEveryLaterCall) {
 class AllocationFailureTest : public SkyToPixelTest, public testing::WithParamInterface<int> {};
 
 TEST_P(AllocationFailureTest, GivesTheSentinelsAndAWarningAndTheNextCallTriesAgain) {
-  const CameraGeometry g = WideCamera(1);
-  const PlatePtr record = MakeSyntheticCamera(g);
-  FieldSizeDeg = CameraFieldSizeDeg(g, kWidth, kHeight);
+  const CameraGeometry g = WideFieldCamera(1);
+  const PlatePtr record = Calibrate(g);
   OperationMode = 1;
   const SkyPosition star = CameraPixelToSky(g, 200.0, 100.0);
   const double ra = star.ra * 12.0 / kPi;
@@ -529,9 +514,8 @@ TEST_P(AllocationFailureTest, GivesTheSentinelsAndAWarningAndTheNextCallTriesAga
 INSTANTIATE_TEST_SUITE_P(EachArray, AllocationFailureTest, testing::Range(0, 8));
 
 TEST_F(SkyToPixelTest, AFailedUpgradeToFifthPixelsFreesTheWholePixelTables) {
-  const CameraGeometry g = WideCamera(1);
-  const PlatePtr record = MakeSyntheticCamera(g);
-  FieldSizeDeg = CameraFieldSizeDeg(g, kWidth, kHeight);
+  const CameraGeometry g = WideFieldCamera(1);
+  const PlatePtr record = Calibrate(g);
   OperationMode = 1;
   const SkyPosition star = CameraPixelToSky(g, 200.4, 100.2);
   const double ra = star.ra * 12.0 / kPi;

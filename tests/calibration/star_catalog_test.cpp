@@ -30,15 +30,7 @@ constexpr int kWidth = 384;
 constexpr int kHeight = 288;
 constexpr int kUntouched = 77;  // a count that the call must leave alone
 
-// A guided wide-field camera in Orion (0.15 degrees per pixel, turned by 12 degrees).
-CameraGeometry Camera() {
-  CameraGeometry g;
-  g.raHours = 5.5;
-  g.deDeg = 5.0;
-  g.scaleDeg = 0.15;
-  g.rotationDeg = 12.0;
-  return g;
-}
+CameraGeometry Camera() { return WideFieldCamera(1); }
 
 using Image = std::vector<std::uint8_t>;
 

@@ -22,6 +22,20 @@ struct CameraGeometry {
   float centerY = 144.0F;
 };
 
+// A wide-field PAL camera in Orion: 0.15 degrees per pixel (about 57 x 43
+// degrees), turned by 12 degrees; of order 3 it adds a barrel distortion of
+// about 6 % at the corners.
+inline CameraGeometry WideFieldCamera(int order) {
+  CameraGeometry g;
+  g.raHours = 5.5;
+  g.deDeg = 5.0;
+  g.scaleDeg = 0.15;
+  g.rotationDeg = 12.0;
+  g.order = order;
+  g.cubic = order == 3 ? -1.0e-6 : 0.0;
+  return g;
+}
+
 // The record's standard coordinates of pixel (x, y): xi towards decreasing
 // RA, eta towards decreasing Dec, radians.
 inline void CameraStandard(const CameraGeometry& g, double x, double y, double* xi, double* eta) {
