@@ -16,7 +16,7 @@
 #include "common/globals.h"
 #include "support/plate_support.h"
 #include "support/refstar_file.h"
-#include "support/synthetic_camera.h"
+#include "support/refstar_camera.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -24,7 +24,7 @@ namespace {
 // Stars at pseudo-random pixels of a PAL frame, seen by the synthetic
 // camera; the photometry of the ladder's 31 stars repeats over the list.
 RefStarFileContent CameraFile(int count) {
-  const GnomonicCamera camera;
+  const CameraGeometry camera = NarrowFieldCamera();
   const std::vector<RefStarFileEntry> ladder = LadderStars(PhotometricLadder{});
   RefStarFileContent content;
   std::uint32_t state = 12345;
@@ -36,7 +36,7 @@ RefStarFileContent CameraFile(int count) {
     RefStarFileEntry star = ladder[static_cast<std::size_t>(i) % ladder.size()];
     star.x = 0.5 + 383.0 * next();
     star.y = 0.5 + 287.0 * next();
-    const SkyPosition sky = camera.Sky(star.x, star.y);
+    const SkyPosition sky = CameraPixelToSky(camera, star.x, star.y);
     star.ra = sky.ra * 12.0 / std::numbers::pi;
     star.de = sky.de * 180.0 / std::numbers::pi;
     content.stars.push_back(star);

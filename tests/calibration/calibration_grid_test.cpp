@@ -16,7 +16,7 @@
 #include "support/plate_support.h"
 #include "support/refstar_file.h"
 #include "support/refstar_read.h"
-#include "support/synthetic_camera.h"
+#include "support/refstar_camera.h"
 #include "support/temp_dir.h"
 
 using testing::internal::CaptureStdout;
@@ -76,26 +76,26 @@ class Grid : public testing::Test {
     ImageWidth = kWidth;
     ImageHeight = kHeight;
     OperationMode = 1;
-    camera_.ra0 = 0.013 * kPi / 12.0;  // the 0 h line crosses the frame
-    camera_.de0 = 20.0 * kPi / 180.0;
+    camera_.raHours = 0.013;  // the 0 h line crosses the frame
+    camera_.deDeg = 20.0;
   }
   std::uint8_t Pixel(int x, int y) const { return image_[static_cast<std::size_t>(y * kWidth + x)]; }
 
-  GnomonicCamera camera_;
+  CameraGeometry camera_ = NarrowFieldCamera();
   std::vector<std::uint8_t> image_ = std::vector<std::uint8_t>(kWidth * kHeight, 7);
 };
 
 TEST_F(Grid, MarksFallWhereTheTextbookProjectionPutsTheLines) {
-  PlatePtr record = CameraPlate(camera_);
+  PlatePtr record = MakeSyntheticCamera(camera_);
   ComputeFieldSizeDeg(record.get());
-  const SkyPosition top = camera_.Sky(192, 0), bottom = camera_.Sky(192, 287);
+  const SkyPosition top = CameraPixelToSky(camera_, 192, 0), bottom = CameraPixelToSky(camera_, 192, 287);
   ASSERT_EQ(FieldSizeDeg, static_cast<int>(std::floor(SeparationDeg(top.ra, top.de, bottom.ra, bottom.de) + 0.5)));
   ASSERT_LE(FieldSizeDeg, 25);  // lines every 0.1 h and every degree
   DrawCalibrationGrid(record.get(), image_.data(), 1.0F, nullptr);
 
   // Scaled right ascension and declination of sample (i, j) by the textbook projection.
   auto scaled = [&](int i, int j, double* ra, double* de) {
-    const SkyPosition sky = camera_.Sky(2.0 * i, 2.0 * j);
+    const SkyPosition sky = CameraPixelToSky(camera_, 2.0 * i, 2.0 * j);
     *ra = sky.ra * 12.0 / kPi * 10.0;
     *de = sky.de * 180.0 / kPi;
   };
@@ -139,7 +139,7 @@ TEST_F(Grid, MarksFallWhereTheTextbookProjectionPutsTheLines) {
 }
 
 TEST_F(Grid, StarMarksAreClippedAtTheFrameBorder) {
-  PlatePtr record = CameraPlate(camera_);
+  PlatePtr record = MakeSyntheticCamera(camera_);
   FieldSizeDeg = 10;
   DrawCalibrationGrid(record.get(), image_.data(), 1.0F, nullptr);
   const std::vector<std::uint8_t> gridOnly = image_;
@@ -186,7 +186,7 @@ class RefitModes : public testing::Test {
   }
   std::uint8_t Pixel(int x, int y) const { return image_[static_cast<std::size_t>(y * kWidth + x)]; }
 
-  GnomonicCamera camera_;
+  CameraGeometry camera_ = NarrowFieldCamera();
   RefStarFileContent content_;
   TempDir dir_;
   std::string path_ = dir_.File("camera.ref");

@@ -8,7 +8,7 @@
 
 #include "common/globals.h"
 #include "support/plate_support.h"
-#include "support/synthetic_camera.h"
+#include "support/refstar_camera.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;

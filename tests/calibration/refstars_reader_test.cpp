@@ -13,7 +13,7 @@
 #include "support/plate_support.h"
 #include "support/refstar_file.h"
 #include "support/refstar_read.h"
-#include "support/synthetic_camera.h"
+#include "support/refstar_camera.h"
 #include "support/temp_dir.h"
 
 using testing::HasSubstr;
@@ -28,7 +28,7 @@ namespace {
 RefStarFileContent BaseContent(const std::string& mode = "unguided") {
   RefStarFileContent content;
   content.mode = mode;
-  content.stars = CameraStars(GnomonicCamera{}, 41, PhotometricLadder{});
+  content.stars = CameraStars(NarrowFieldCamera(), 41, PhotometricLadder{});
   return content;
 }
 
@@ -325,7 +325,7 @@ TEST_F(RefStarReader, StatedCountIgnoresWhatFollows) {
 
 TEST_F(RefStarReader, ListToTheEndTakesEveryEntry) {
   RefStarFileContent content = BaseContent();
-  content.stars = CameraStars(GnomonicCamera{}, 37, PhotometricLadder{});
+  content.stars = CameraStars(NarrowFieldCamera(), 37, PhotometricLadder{});
   ASSERT_EQ(Read(RefStarFileText(content)), 1) << output_;
   EXPECT_EQ(record_->NumOfRefStars, 37);
   const RefStar& last = record_->RefStars[36];
@@ -459,7 +459,7 @@ TEST_P(OrderCap, FewStarsLowerTheOrder) {
   ladder.pairSteps = {c.pair};
   RefStarFileContent content;
   content.order = c.order;
-  content.stars = CameraStars(GnomonicCamera{}, c.stars, ladder, /*symmetric=*/false);
+  content.stars = CameraStars(NarrowFieldCamera(), c.stars, ladder, /*symmetric=*/false);
   ASSERT_EQ(static_cast<int>(content.stars.size()), c.stars);
   ASSERT_EQ(Read(RefStarFileText(content)), 1) << output_;
   EXPECT_EQ(record_->OrderOfPlateConstants, c.fitted);

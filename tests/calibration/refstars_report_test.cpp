@@ -23,7 +23,7 @@
 #include "support/plate_support.h"
 #include "support/refstar_file.h"
 #include "support/refstar_read.h"
-#include "support/synthetic_camera.h"
+#include "support/refstar_camera.h"
 #include "support/temp_dir.h"
 
 using testing::HasSubstr;
@@ -92,7 +92,7 @@ struct ReportExpectation {
 };
 
 // The whole expected output of a reading call for the camera's file.
-std::string ExpectedReport(const RefStarFileContent& content, const GnomonicCamera& camera,
+std::string ExpectedReport(const RefStarFileContent& content, const CameraGeometry& camera,
                            const PhotometricLadder& ladder, const ReportExpectation& e) {
   std::string out = "Reading reference star positions ... ok!\nComputing plate constants ... ok!\n\n";
   out += "Operation mode          : " + e.mode + "\n";
@@ -115,11 +115,11 @@ std::string ExpectedReport(const RefStarFileContent& content, const GnomonicCame
   out += Format("Video contrast          : %lld\n", static_cast<long long>(content.videoContrast));
   out += Format("Gamma correction        : %.2f\n", *content.gamma);
   out += Format("Order of plate constants: %lld\n", static_cast<long long>(content.order));
-  out += Format("Center of plate RA      : %.4f h\n", camera.ra0 * 12.0 / kPi);
-  out += Format("Center of plate DE      : %.4f %s\n", camera.de0 / kDeg, kDegree.c_str());
+  out += Format("Center of plate RA      : %.4f h\n", camera.raHours);
+  out += Format("Center of plate DE      : %.4f %s\n", camera.deDeg, kDegree.c_str());
   out += Format("Center of plate Alt     : %.1f %s\n", e.center.altitude, kDegree.c_str());
   out += Format("Center of plate Az      : %.1f %s\n", e.center.azimuth, kDegree.c_str());
-  const SkyPosition corner = camera.Sky(0, 0), right = camera.Sky(384, 0), bottom = camera.Sky(0, 288);
+  const SkyPosition corner = CameraPixelToSky(camera, 0, 0), right = CameraPixelToSky(camera, 384, 0), bottom = CameraPixelToSky(camera, 0, 288);
   out += Format("Size of field of view   : %.1f x %.1f %s\n", SeparationDeg(corner.ra, corner.de, right.ra, right.de),
                 SeparationDeg(corner.ra, corner.de, bottom.ra, bottom.de), kDegree.c_str());
   for (std::size_t i = 0; i < content.stars.size() && i < 300; ++i) {
@@ -140,10 +140,10 @@ std::string ExpectedReport(const RefStarFileContent& content, const GnomonicCame
 
 // Altitude and azimuth of the camera's tangent point at the file's
 // reference instant (Meeus).
-Horizontal CenterAtReference(const RefStarFileContent& content, const GnomonicCamera& camera) {
+Horizontal CenterAtReference(const RefStarFileContent& content, const CameraGeometry& camera) {
   const double ut = content.time[0] + content.time[1] / 60.0 + content.time[2] / 3600.0;
   const double jd = JulianDay(content.date[0], content.date[1], content.date[2] + ut / 24.0);
-  return ToHorizontal(GreenwichSiderealDeg(jd) + content.longitude, camera.ra0 * 12.0 / kPi, camera.de0 / kDeg,
+  return ToHorizontal(GreenwichSiderealDeg(jd) + content.longitude, camera.raHours, camera.deDeg,
                       content.latitude);
 }
 
@@ -170,7 +170,7 @@ class CalibrationReport : public testing::Test {
 };
 
 TEST_F(CalibrationReport, UnguidedCameraWith301Stars) {
-  const GnomonicCamera camera;
+  const CameraGeometry camera = NarrowFieldCamera();
   const PhotometricLadder ladder;  // offset 4.0, 2^0 .. 2^20, pairs at 2, 5, 8, 11, 14
   RefStarFileContent content;
   content.stars = CameraStars(camera, 301, ladder);
@@ -194,7 +194,7 @@ TEST_F(CalibrationReport, UnguidedCameraWith301Stars) {
 }
 
 TEST_F(CalibrationReport, UnguidedCameraWith300StarsHasNoEllipsis) {
-  const GnomonicCamera camera;
+  const CameraGeometry camera = NarrowFieldCamera();
   const PhotometricLadder ladder;
   RefStarFileContent content;
   content.stars = CameraStars(camera, 300, ladder);
@@ -203,7 +203,7 @@ TEST_F(CalibrationReport, UnguidedCameraWith300StarsHasNoEllipsis) {
 }
 
 TEST_F(CalibrationReport, GuidedCameraUsesTheUnsetDateAndTheMinusForm) {
-  const GnomonicCamera camera;
+  const CameraGeometry camera = NarrowFieldCamera();
   PhotometricLadder ladder;
   ladder.offset = -3.3;
   ladder.last = 16;
@@ -226,7 +226,7 @@ TEST_F(CalibrationReport, GuidedCameraUsesTheUnsetDateAndTheMinusForm) {
 }
 
 TEST_F(CalibrationReport, DriftingCameraWithZeroOffsetAndTheComputedLimit) {
-  const GnomonicCamera camera;
+  const CameraGeometry camera = NarrowFieldCamera();
   PhotometricLadder ladder;
   ladder.offset = 0.0;
   ladder.first = 4;
@@ -250,7 +250,7 @@ TEST_F(CalibrationReport, LeaveOneOutResidualIsTheStarsOwnDisplacement) {
   // 100 exact stars fit the camera without the displaced one, so its
   // leave-one-out residual is its displacement of 3'; under the fit with
   // all stars it pulls the plate towards itself and shows less.
-  const GnomonicCamera camera;
+  const CameraGeometry camera = NarrowFieldCamera();
   RefStarFileContent content;
   content.stars = CameraStars(camera, 100, PhotometricLadder{});
   content.stars.push_back(DisplacedStar(camera, 250.0, 100.0, 3.0));
@@ -265,7 +265,7 @@ TEST_F(CalibrationReport, LeaveOneOutResidualIsTheStarsOwnDisplacement) {
 }
 
 TEST_F(CalibrationReport, LongListsShowTheAllStarResidualTwice) {
-  const GnomonicCamera camera;
+  const CameraGeometry camera = NarrowFieldCamera();
   RefStarFileContent content;
   content.stars = CameraStars(camera, 300, PhotometricLadder{});
   content.stars.push_back(DisplacedStar(camera, 250.0, 100.0, 3.0));
@@ -289,7 +289,7 @@ TEST_F(CalibrationReport, ResidualsOfAnExactCameraHaveNoNoiseFloor) {
   // Single-precision unit vectors would leave residuals of up to an arc
   // minute here; the catalogue positions are exact to float rounding.
   for (int count : {300, 301}) {
-    const GnomonicCamera camera;
+    const CameraGeometry camera = NarrowFieldCamera();
     RefStarFileContent content;
     content.stars = CameraStars(camera, count, PhotometricLadder{});
     ASSERT_EQ(Read(content), 1);
@@ -300,7 +300,7 @@ TEST_F(CalibrationReport, ResidualsOfAnExactCameraHaveNoNoiseFloor) {
 }
 
 TEST_F(CalibrationReport, StarListIsUnchangedByTheLeaveOneOutPass) {
-  const GnomonicCamera camera;
+  const CameraGeometry camera = NarrowFieldCamera();
   RefStarFileContent content;
   content.stars = CameraStars(camera, 41, PhotometricLadder{});
   ASSERT_EQ(Read(content), 1);
@@ -311,8 +311,8 @@ TEST_F(CalibrationReport, StarListIsUnchangedByTheLeaveOneOutPass) {
   // The plate centre keeps the file's value; the tangent point is the camera's.
   EXPECT_EQ(record_->CenterOfPlateX, 192.0F);
   EXPECT_EQ(record_->CenterOfPlateY, 144.0F);
-  EXPECT_NEAR(record_->CenterRa, camera.ra0, 1e-6);
-  EXPECT_NEAR(record_->CenterDe, camera.de0, 1e-6);
+  EXPECT_NEAR(record_->CenterRa, CameraRa0(camera), 1e-6);
+  EXPECT_NEAR(record_->CenterDe, CameraDe0(camera), 1e-6);
 }
 
 }  // namespace
