@@ -1,8 +1,8 @@
 #include "calibration/refstars.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
-#include <new>
 #include <string_view>
 
 #include "calibration/astrometric_calibration.h"
@@ -13,6 +13,7 @@
 #include "tool/console/messages.h"
 
 float* OcResiduals = nullptr;
+void* (*InitRefStarsAllocate)(std::size_t bytes) = std::malloc;
 
 namespace {
 
@@ -24,15 +25,17 @@ constexpr std::size_t kPixelSumLength = 19;
 float* regressionX = nullptr;
 float* regressionY = nullptr;
 
+// On the first call, or after a failed one: the three work arrays.
 bool AllocateWorkArrays() {
   if (OcResiduals != nullptr) return true;
-  auto* residuals = new (std::nothrow) float[MaxRefStars];
-  auto* x = new (std::nothrow) float[MaxRefStars];
-  auto* y = new (std::nothrow) float[MaxRefStars];
+  constexpr std::size_t kBytes = sizeof(float) * static_cast<std::size_t>(MaxRefStars);
+  auto* residuals = static_cast<float*>(InitRefStarsAllocate(kBytes));
+  auto* x = static_cast<float*>(InitRefStarsAllocate(kBytes));
+  auto* y = static_cast<float*>(InitRefStarsAllocate(kBytes));
   if (residuals == nullptr || x == nullptr || y == nullptr) {
-    delete[] residuals;
-    delete[] x;
-    delete[] y;
+    std::free(residuals);
+    std::free(x);
+    std::free(y);
     return false;
   }
   regressionX = x;

@@ -2,6 +2,7 @@
 // camera photometrically and astrometrically and prints the report.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "calibration/calibration.h"
@@ -22,3 +23,7 @@ int InitRefStars(PlateSolution* record, std::uint8_t* image, int mode);
 // under the fit with all stars.  Allocated for MaxRefStars entries on the
 // first call of InitRefStars and kept for the program's life; null before.
 extern float* OcResiduals;
+
+// Allocator of the work arrays: std::malloc unless a test puts in one that
+// fails.  What it returns is kept for the program's life.
+extern void* (*InitRefStarsAllocate)(std::size_t bytes);

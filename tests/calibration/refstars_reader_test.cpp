@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -238,6 +239,33 @@ TEST_F(RefStarReader, MissingFileCannotBeOpened) {
   EXPECT_EQ(InitRefStars(record.get(), nullptr, -2), 0);
   EXPECT_EQ(GetCapturedStdout(), "Reading reference star positions ... \nERROR: Could not open reference star file '" +
                                      dir_.File("absent.ref") + "' for read!\n");
+}
+
+void* FailingAllocate(std::size_t /*bytes*/) { return nullptr; }
+
+TEST(InitRefStarsWorkArrays, AFailedAllocationIsRetriedByTheNextCall) {
+  // The work arrays are allocated once for the program's life, so the
+  // failing first call needs a process of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int status = 1;
+        {
+          ResetSettingsForPalReading();
+          TempDir dir;
+          const std::string text = RefStarFileText(BaseContent());
+          InitRefStarsAllocate = FailingAllocate;
+          const RefStarRead failed = ReadRefStarText(dir.File("camera.ref"), text);
+          InitRefStarsAllocate = std::malloc;
+          const RefStarRead read = ReadRefStarText(dir.File("camera.ref"), text);
+          if (failed.result == 0 && failed.output == "\nERROR: Could not allocate memory in InitRefStars.\n" &&
+              read.result == 1 && OcResiduals != nullptr) {
+            status = 0;
+          }
+        }
+        std::exit(status);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(RefStarReader, EdgeValuesOfTheHeaderAreValid) {
