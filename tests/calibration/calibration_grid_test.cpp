@@ -88,8 +88,7 @@ class Grid : public testing::Test {
 TEST_F(Grid, MarksFallWhereTheTextbookProjectionPutsTheLines) {
   PlatePtr record = MakeSyntheticCamera(camera_);
   ComputeFieldSizeDeg(record.get());
-  const SkyPosition top = CameraPixelToSky(camera_, 192, 0), bottom = CameraPixelToSky(camera_, 192, 287);
-  ASSERT_EQ(FieldSizeDeg, static_cast<int>(std::floor(SeparationDeg(top.ra, top.de, bottom.ra, bottom.de) + 0.5)));
+  ASSERT_EQ(FieldSizeDeg, CameraFieldSizeDeg(camera_, kWidth, kHeight));
   ASSERT_LE(FieldSizeDeg, 25);  // lines every 0.1 h and every degree
   DrawCalibrationGrid(record.get(), image_.data(), 1.0F, nullptr);
 
