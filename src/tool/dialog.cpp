@@ -18,27 +18,37 @@ const ColorEntry ColorTable[ColorCount] = {
 
 namespace {
 
-// The text the input ended with a key awaited; it may cut a prompt line.
+// Tells that the input ended while a key was awaited; the message may cut
+// a prompt line, hence its leading line end.
 void ReportEndOfInput() {
   std::fputs("\nERROR: The input ended while a key was awaited!\n", stdout);
   std::fflush(stdout);
 }
 
-// Reads keys until one is `first` or `second` (upper-case letters; a
-// lower-case key counts as upper case).  Returns that letter, or
-// KeyEndOfInput.
-int AwaitLetter(int first, int second) {
-  for (;;) {
-    int key = GetKeyWithDump(0);
-    if (key == KeyEndOfInput) return KeyEndOfInput;
-    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-    if (key == first || key == second) return key;
-  }
-}
-
 void Prompt(const char* text) {
   std::fputs(text, stdout);
   std::fflush(stdout);
+}
+
+// Shows `prompt` and reads keys until one is `first` or `second` (upper-case
+// letters; a lower-case key counts as upper case; other keys are ignored
+// without echo), then prints that answer's text.  Returns the letter, or
+// KeyEndOfInput after the end-of-input message.
+int AskLetter(const char* prompt, int first, const char* firstText, int second,
+              const char* secondText) {
+  Prompt(prompt);
+  for (;;) {
+    int key = GetKeyWithDump(0);
+    if (key == KeyEndOfInput) {
+      ReportEndOfInput();
+      return KeyEndOfInput;
+    }
+    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+    if (key == first || key == second) {
+      std::fputs(key == first ? firstText : secondText, stdout);
+      return key;
+    }
+  }
 }
 
 }  // namespace
@@ -85,39 +95,18 @@ int ChooseFileNames(int argc, char** argv, ToolRun* run) {
 
 int RunDialog(ToolRun* run) {
   Prompt("Camera Name: ");
-  if (ReadConsoleLine(run->CameraName, static_cast<int>(sizeof run->CameraName)) < 0) {
-    run->CameraName[0] = '\0';
-  }
+  // At the end of the input the name is empty, and the next prompt ends the dialog.
+  (void)ReadConsoleLine(run->CameraName, static_cast<int>(sizeof run->CameraName));
 
-  Prompt("PAL / NTSC (P/N): ");
-  const int norm = AwaitLetter('P', 'N');
-  if (norm == KeyEndOfInput) {
-    ReportEndOfInput();
-    return 0;
-  }
-  if (norm == 'P') {
-    std::fputs("PAL\n", stdout);
-    ImageWidth = 384;
-    ImageHeight = 288;
-  } else {
-    std::fputs("NTSC\n", stdout);
-    ImageWidth = 320;
-    ImageHeight = 240;
-  }
+  const int norm = AskLetter("PAL / NTSC (P/N): ", 'P', "PAL\n", 'N', "NTSC\n");
+  if (norm == KeyEndOfInput) return 0;
+  ImageWidth = norm == 'P' ? 384 : 320;
+  ImageHeight = norm == 'P' ? 288 : 240;
 
-  Prompt("Temporary / Permanent Station (T/P): ");
-  const int station = AwaitLetter('T', 'P');
-  if (station == KeyEndOfInput) {
-    ReportEndOfInput();
-    return 0;
-  }
-  if (station == 'P') {
-    std::fputs("Permanent\n", stdout);
-    run->StationType = 'f';
-  } else {
-    std::fputs("Temporary\n", stdout);
-    run->StationType = '7';
-  }
+  const int station =
+      AskLetter("Temporary / Permanent Station (T/P): ", 'T', "Temporary\n", 'P', "Permanent\n");
+  if (station == KeyEndOfInput) return 0;
+  run->StationType = station == 'P' ? 'f' : '7';
 
   OperationMode = 0;
   EveningDateFlag = 0;
