@@ -141,7 +141,7 @@ TEST_F(FieldOfViewLine, TheScreenShowsDialogReportAndResultInOrder) {
 
 TEST_F(FieldOfViewLine, HeaderOfEachStationTypeAndColour) {
   // Temporary station, colour Grass Green (Up from Red).
-  const ToolResult r = RunKestrix({kExample, "out.txt"}, "CAM2\nnt" + std::string("\0\x48", 2) + "\r",
+  const ToolResult r = RunKestrix({kExample, "out.txt"}, "CAM2\npt" + std::string("\0\x48", 2) + "\r",
                                   dir.path());
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(ReadFileBytes(dir.File("out.txt")).rfind("CAM2,7f408080,51.5000,13.2500,120,", 0), 0U);
