@@ -12,6 +12,7 @@
 #include "support/case_name.h"
 #include "support/plate_support.h"
 #include "support/temp_dir.h"
+#include "support/textbook_astronomy.h"
 #include "tool/run_kestrix.h"
 
 namespace {
@@ -35,41 +36,13 @@ SkyPosition ExampleCameraSky(double x, double y) {
   return GnomonicToSky(east, north, 2.0 * 15.0 * kDeg, 55.0 * kDeg);
 }
 
-// Julian day of a Gregorian calendar date at 0h UT (Meeus, Astronomical
-// Algorithms, ch. 7).
-double JulianDay(int year, int month, int day) {
-  if (month <= 2) {
-    year -= 1;
-    month += 12;
-  }
-  const int a = year / 100;
-  const int b = 2 - a + a / 4;
-  return std::floor(365.25 * (year + 4716)) + std::floor(30.6001 * (month + 1)) + day + b - 1524.5;
-}
-
-struct Horizontal {
-  double azimuth;  // degrees from north through east
-  double altitude;
-};
-
 // Azimuth and altitude of a pixel of the example camera at its reference
-// instant, 2021-08-12 22:00:00 UT, at latitude 51.5 N, longitude 13.25 E:
-// Greenwich mean sidereal time by Meeus (12.4), the hour angle, and the
-// horizontal coordinates by Meeus (13.5, 13.6), whose azimuth counts from
-// the south.
+// instant, 2021-08-12 22:00:00 UT, at latitude 51.5 N, longitude 13.25 E,
+// by the textbook sidereal time and horizontal coordinates.
 Horizontal ExampleCameraHorizontal(double x, double y) {
   const SkyPosition sky = ExampleCameraSky(x, y);
-  const double jd = JulianDay(2021, 8, 12) + 22.0 / 24.0;
-  const double t = (jd - 2451545.0) / 36525.0;
-  const double gmst = 280.46061837 + 360.98564736629 * (jd - 2451545.0) +
-                      0.000387933 * t * t - t * t * t / 38710000.0;
-  const double hourAngle = (gmst + 13.25) * kDeg - sky.ra;
-  const double phi = 51.5 * kDeg;
-  const double fromSouth = std::atan2(std::sin(hourAngle), std::cos(hourAngle) * std::sin(phi) -
-                                                               std::tan(sky.de) * std::cos(phi));
-  const double altitude = std::asin(std::sin(phi) * std::sin(sky.de) +
-                                    std::cos(phi) * std::cos(sky.de) * std::cos(hourAngle));
-  return {std::fmod(fromSouth / kDeg + 540.0, 360.0), altitude / kDeg};
+  const double lst = GreenwichSiderealDeg(JulianDay(2021, 8, 12.0 + 22.0 / 24.0)) + 13.25;
+  return ToHorizontal(lst, sky.ra / kDeg / 15.0, sky.de / kDeg, 51.5);
 }
 
 std::vector<std::string> SplitFields(const std::string& line) {
