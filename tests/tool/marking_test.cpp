@@ -159,6 +159,14 @@ TEST_F(Marking, EndOfInputWhileMarkingLeavesNoPartOfTheLine) {
   EXPECT_TRUE(Exists("Kestrix.err"));
 }
 
+TEST_F(Marking, AFullDiskIsAnErrorNotASuccess) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const ToolResult r = RunKestrix({kExample, "image.bmp", "/dev/full"}, kPalDialog + kEnter + kEsc, dir.path());
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(ReadFileBytes(dir.File("Kestrix.out")),
+            "ERROR: Could not write the field-of-view line to the output file!\nPress any key ... ");
+}
+
 // A reference star file that an NTSC frame (320 x 240) holds: the narrow
 // camera centred on that frame, its stars inside it.
 std::string NtscReferenceFile() {
