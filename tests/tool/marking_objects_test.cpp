@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,6 @@
 #include "platform/bmp_bytes.h"
 #include "platform/imaging.h"
 #include "platform/keyboard.h"
-#include "support/case_name.h"
 #include "support/synthetic_camera.h"
 #include "support/temp_dir.h"
 #include "tool/marking.h"
@@ -40,6 +40,8 @@ struct Road {
   std::string keys;
   int result;  // of MarkFieldOfView
 };
+
+void PrintTo(const Road& road, std::ostream* os) { *os << road.name; }
 
 std::string PalImage(int bits) {
   return BuildBmp({384, 288, bits}, std::vector<std::uint8_t>(384 * 288 * (bits == 24 ? 3 : 1), 120));
@@ -79,7 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Road{"MissingImage", "", 384, 288, "", -1},
                     Road{"InvalidSize", PalImage(8), 320, 240, "", -1},
                     Road{"NotAValidBmp", PalImage(24), 384, 288, "", -1},
-                    Road{"EndOfInput", PalImage(8), 384, 288, "\r\r", -1}),
-    CaseName());
+                    Road{"EndOfInput", PalImage(8), 384, 288, "\r\r", -1}));
 
 }  // namespace

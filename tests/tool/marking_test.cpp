@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,6 @@
 #include "platform/bmp_bytes.h"
 #include "platform/imaging.h"
 #include "platform/keyboard.h"
-#include "support/case_name.h"
 #include "support/refstar_camera.h"
 #include "support/temp_dir.h"
 #include "tool/run_kestrix.h"
@@ -190,6 +190,8 @@ struct RefusedImageCase {
   std::string message;
 };
 
+void PrintTo(const RefusedImageCase& c, std::ostream* os) { *os << c.name; }
+
 class RefusedImage : public Marking, public testing::WithParamInterface<RefusedImageCase> {};
 
 // The message and "Press any key ... " land in the .out log; both logs stay;
@@ -221,8 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedImageCase{"PalImageForNtsc", GreyImage(kWidth, kHeight), true,
                          "ERROR: The specified input file 'image.bmp' has an invalid size!\n"},
         RefusedImageCase{"ColourImage", ColourImage(kWidth, kHeight), false,
-                         "ERROR: The specified input file 'image.bmp' is not a valid BMP file!\n"}),
-    CaseName());
+                         "ERROR: The specified input file 'image.bmp' is not a valid BMP file!\n"}));
 
 // The 8-bit BMP dump: headers and grey palette (1078 bytes), then the rows
 // bottom-up.  Pixel (x, y) of the screen.
