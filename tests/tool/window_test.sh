@@ -42,6 +42,11 @@ for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
 [ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
 export DISPLAY=":$(tr -d '\n' < display.txt)"
 unset KESTRIX_HEADLESS WAYLAND_DISPLAY
+# In a sanitizer build: SDL's video subsystem leaves its D-Bus connection
+# allocated until the process ends, and the leak checker cannot tell those
+# blocks from the project's own; the tests of the imaging layer and of the
+# marking roads check the project's memory.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # The reference image: a 384 x 288 grey ramp of the PAL frame.
 /usr/bin/python3 - <<'EOF'
@@ -57,7 +62,11 @@ dialog='CAM1\npp\r'
 # window; sets window to its id.
 start_kestrix() {
   rm -f out.txt
-  (printf "$dialog" | "$kestrix" "$reference" image.bmp out.txt >screen.txt 2>&1; echo $? >status.txt) &
+  (
+    set +e
+    printf "$dialog" | "$kestrix" "$reference" image.bmp out.txt >screen.txt 2>&1
+    echo $? >status.txt
+  ) &
   kestrix_pid=$!
   window=$(timeout 30 xdotool search --sync --name '^Kestrix$' | head -1) || fail "no window appeared"
   xdotool windowfocus --sync "$window"
