@@ -171,7 +171,8 @@ int MarkFieldOfView(PlateSolution* record, const char* imageFileName, std::FILE*
       MgraLine(M_DEFAULT, objects.child, fx, fy, cx, cy);
     }
     // Keys pressed while the screen was redrawn are dropped, not queued.
-    while (KeyboardWaiting() != 0) (void)ReadKey();
+    while (KeyboardWaiting() != 0 && ReadKey() != KeyEndOfInput) {
+    }
     key = GetKeyWithDump(objects.screen);
     if (key == KeyEndOfInput) break;
     MoveCursor(key, &cx, &cy);
