@@ -123,6 +123,19 @@ void PutPixel(const ImagingObject& buffer, std::int64_t x, std::int64_t y, std::
 
 bool InRange(long value) { return value >= -MaxCoordinate && value <= MaxCoordinate; }
 
+// The buffer to draw a line or rectangle with corners (x1, y1) and (x2, y2)
+// into, or nullptr (reported) when the buffer is unknown or a coordinate is
+// out of range.
+const ImagingObject* BufferForShape(long buf, long x1, long y1, long x2, long y2, const char* caller) {
+  const ImagingObject* buffer = FindImagingObject(buf, ImagingKind::Buffer, caller);
+  if (buffer == nullptr) return nullptr;
+  if (!InRange(x1) || !InRange(y1) || !InRange(x2) || !InRange(y2)) {
+    ImagingError("%s: coordinates are out of range.", caller);
+    return nullptr;
+  }
+  return buffer;
+}
+
 // Every pixel of the digital line from (x1, y1) to (x2, y2), ends included.
 void DrawLine(const ImagingObject& buffer, std::int64_t x1, std::int64_t y1, std::int64_t x2,
               std::int64_t y2) {
@@ -177,22 +190,14 @@ void MgraText(long /*graphicsContext*/, long buf, long x, long y, const char* te
 }
 
 void MgraLine(long /*graphicsContext*/, long buf, long x1, long y1, long x2, long y2) {
-  const ImagingObject* buffer = FindImagingObject(buf, ImagingKind::Buffer, "MgraLine");
+  const ImagingObject* buffer = BufferForShape(buf, x1, y1, x2, y2, "MgraLine");
   if (buffer == nullptr) return;
-  if (!InRange(x1) || !InRange(y1) || !InRange(x2) || !InRange(y2)) {
-    ImagingError("MgraLine: coordinates are out of range.");
-    return;
-  }
   DrawLine(*buffer, x1, y1, x2, y2);
 }
 
 void MgraRect(long /*graphicsContext*/, long buf, long x1, long y1, long x2, long y2) {
-  const ImagingObject* buffer = FindImagingObject(buf, ImagingKind::Buffer, "MgraRect");
+  const ImagingObject* buffer = BufferForShape(buf, x1, y1, x2, y2, "MgraRect");
   if (buffer == nullptr) return;
-  if (!InRange(x1) || !InRange(y1) || !InRange(x2) || !InRange(y2)) {
-    ImagingError("MgraRect: coordinates are out of range.");
-    return;
-  }
   DrawLine(*buffer, x1, y1, x2, y1);
   DrawLine(*buffer, x2, y1, x2, y2);
   DrawLine(*buffer, x2, y2, x1, y2);

@@ -45,6 +45,18 @@ bool HasDependants(long id) {
                      [id](const auto& entry) { return entry.second.owner == id; });
 }
 
+// Frees the application or system `id` unless objects still depend on it;
+// true when it was freed.
+bool FreeOwner(long id, ImagingKind kind, const char* caller) {
+  if (FindImagingObject(id, kind, caller) == nullptr) return false;
+  if (HasDependants(id)) {
+    ImagingError("%s: %s %ld still owns live objects.", caller, KindName(kind), id);
+    return false;
+  }
+  objects.erase(id);
+  return true;
+}
+
 long StoreId(long id, long* out) {
   if (out != nullptr) *out = id;
   return id;
@@ -114,14 +126,8 @@ void MappControl(long controlType, long value) {
 }
 
 void MappFree(long app) {
-  if (FindImagingObject(app, ImagingKind::Application, "MappFree") == nullptr) return;
-  if (HasDependants(app)) {
-    ImagingError("MappFree: application %ld still has live systems.", app);
-    return;
-  }
-  objects.erase(app);
   // The next application starts with error printing on again.
-  printErrors = true;
+  if (FreeOwner(app, ImagingKind::Application, "MappFree")) printErrors = true;
 }
 
 long MsysAlloc(const char* descriptor, long /*deviceNumber*/, long /*initFlag*/, long* sysId) {
@@ -142,14 +148,7 @@ long MsysAlloc(const char* descriptor, long /*deviceNumber*/, long /*initFlag*/,
   return StoreId(AddObject(system), sysId);
 }
 
-void MsysFree(long sys) {
-  if (FindImagingObject(sys, ImagingKind::System, "MsysFree") == nullptr) return;
-  if (HasDependants(sys)) {
-    ImagingError("MsysFree: system %ld still has live displays or buffers.", sys);
-    return;
-  }
-  objects.erase(sys);
-}
+void MsysFree(long sys) { FreeOwner(sys, ImagingKind::System, "MsysFree"); }
 
 long MdispAlloc(long sys, long /*deviceNumber*/, const char* format, long /*initFlag*/,
                 long* dispId) {
