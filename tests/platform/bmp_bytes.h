@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct BmpSpec {
+struct BmpShape {
   int width = 4;
   int height = 3;
   int bits = 8;             // 1, 4, 8 or 24
@@ -20,37 +20,37 @@ inline void PutLe(std::string* out, std::size_t at, std::uint32_t value, int byt
   for (int i = 0; i < bytes; ++i) (*out)[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
 }
 
-// The file for `spec` with the pixel values of `pixels` (rows top-down;
+// The file for `shape` with the pixel values of `pixels` (rows top-down;
 // palette indices, or red, green, blue per pixel for 24 bits).  Colour i of
 // the table is grey i * 255 / (entries - 1).
-inline std::string BuildBmp(const BmpSpec& spec, const std::vector<std::uint8_t>& pixels) {
-  const int entries = spec.colours >= 0 ? spec.colours : (spec.bits == 24 ? 0 : 1 << spec.bits);
-  const std::size_t rowBytes = (static_cast<std::size_t>(spec.width) * spec.bits + 31) / 32 * 4;
-  const std::size_t offset = 14 + static_cast<std::size_t>(spec.infoSize) + 4 * static_cast<std::size_t>(entries);
-  const std::size_t size = offset + rowBytes * static_cast<std::size_t>(spec.height);
+inline std::string BuildBmp(const BmpShape& shape, const std::vector<std::uint8_t>& pixels) {
+  const int entries = shape.colours >= 0 ? shape.colours : (shape.bits == 24 ? 0 : 1 << shape.bits);
+  const std::size_t rowBytes = (static_cast<std::size_t>(shape.width) * shape.bits + 31) / 32 * 4;
+  const std::size_t offset = 14 + static_cast<std::size_t>(shape.infoSize) + 4 * static_cast<std::size_t>(entries);
+  const std::size_t size = offset + rowBytes * static_cast<std::size_t>(shape.height);
   std::string out(size, '\0');
   out[0] = 'B';
   out[1] = 'M';
   PutLe(&out, 2, static_cast<std::uint32_t>(size), 4);
   PutLe(&out, 10, static_cast<std::uint32_t>(offset), 4);
-  PutLe(&out, 14, static_cast<std::uint32_t>(spec.infoSize), 4);
-  PutLe(&out, 18, static_cast<std::uint32_t>(spec.width), 4);
-  PutLe(&out, 22, static_cast<std::uint32_t>(spec.topDown ? -spec.height : spec.height), 4);
+  PutLe(&out, 14, static_cast<std::uint32_t>(shape.infoSize), 4);
+  PutLe(&out, 18, static_cast<std::uint32_t>(shape.width), 4);
+  PutLe(&out, 22, static_cast<std::uint32_t>(shape.topDown ? -shape.height : shape.height), 4);
   PutLe(&out, 26, 1, 2);
-  PutLe(&out, 28, static_cast<std::uint32_t>(spec.bits), 2);
-  PutLe(&out, 34, static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(spec.height)), 4);
-  PutLe(&out, 46, static_cast<std::uint32_t>(spec.colours >= 0 ? spec.colours : 0), 4);
+  PutLe(&out, 28, static_cast<std::uint32_t>(shape.bits), 2);
+  PutLe(&out, 34, static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(shape.height)), 4);
+  PutLe(&out, 46, static_cast<std::uint32_t>(shape.colours >= 0 ? shape.colours : 0), 4);
   for (int i = 0; i < entries; ++i) {
     const auto grey = static_cast<char>(entries > 1 ? i * 255 / (entries - 1) : 0);
-    const std::size_t at = 14 + static_cast<std::size_t>(spec.infoSize) + 4 * static_cast<std::size_t>(i);
+    const std::size_t at = 14 + static_cast<std::size_t>(shape.infoSize) + 4 * static_cast<std::size_t>(i);
     out[at] = out[at + 1] = out[at + 2] = grey;
   }
-  for (int y = 0; y < spec.height; ++y) {
-    const int fileRow = spec.topDown ? y : spec.height - 1 - y;
+  for (int y = 0; y < shape.height; ++y) {
+    const int fileRow = shape.topDown ? y : shape.height - 1 - y;
     const std::size_t row = offset + static_cast<std::size_t>(fileRow) * rowBytes;
-    for (int x = 0; x < spec.width; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(spec.width) + static_cast<std::size_t>(x);
-      switch (spec.bits) {
+    for (int x = 0; x < shape.width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(shape.width) + static_cast<std::size_t>(x);
+      switch (shape.bits) {
         case 1: out[row + static_cast<std::size_t>(x / 8)] |= static_cast<char>((pixels[i] & 1) << (7 - x % 8)); break;
         case 4: out[row + static_cast<std::size_t>(x / 2)] |= static_cast<char>((pixels[i] & 15) << (x % 2 == 0 ? 4 : 0)); break;
         case 8: out[row + static_cast<std::size_t>(x)] = static_cast<char>(pixels[i]); break;

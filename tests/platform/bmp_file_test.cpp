@@ -51,30 +51,30 @@ class BmpFile : public ImagingTest {
 };
 
 struct ImportCase {
-  BmpSpec spec;
+  BmpShape shape;
   int bands;
   int bits;
 };
 
 void PrintTo(const ImportCase& c, std::ostream* os) {
-  *os << c.spec.bits << " bits " << c.spec.width << "x" << c.spec.height << (c.spec.topDown ? " top-down" : " bottom-up")
-      << " header " << c.spec.infoSize;
-  if (c.spec.colours >= 0) *os << " colours " << c.spec.colours;
+  *os << c.shape.bits << " bits " << c.shape.width << "x" << c.shape.height << (c.shape.topDown ? " top-down" : " bottom-up")
+      << " header " << c.shape.infoSize;
+  if (c.shape.colours >= 0) *os << " colours " << c.shape.colours;
 }
 
 class BmpImport : public BmpFile, public ::testing::WithParamInterface<ImportCase> {};
 
 TEST_P(BmpImport, GivesSizeBandsBitsAndPixels) {
   const ImportCase& c = GetParam();
-  const std::vector<std::uint8_t> pixels = Pattern(c.spec.width, c.spec.height, c.spec.bits);
+  const std::vector<std::uint8_t> pixels = Pattern(c.shape.width, c.shape.height, c.shape.bits);
   long id = 0;
   const std::string path = dir_.File("in.bmp");
-  WriteFileBytes(path, BuildBmp(c.spec, pixels));
+  WriteFileBytes(path, BuildBmp(c.shape, pixels));
   const long buf = MbufImport(path.c_str(), ImagingFileBmp, ImagingImportNewBuffer, sys_, &id);
   ASSERT_NE(buf, 0);
   EXPECT_EQ(id, buf);
-  EXPECT_EQ(MbufInquire(buf, ImagingSizeX, nullptr), c.spec.width);
-  EXPECT_EQ(MbufInquire(buf, ImagingSizeY, nullptr), c.spec.height);
+  EXPECT_EQ(MbufInquire(buf, ImagingSizeX, nullptr), c.shape.width);
+  EXPECT_EQ(MbufInquire(buf, ImagingSizeY, nullptr), c.shape.height);
   EXPECT_EQ(MbufInquire(buf, ImagingSizeBand, nullptr), c.bands);
   EXPECT_EQ(MbufInquire(buf, ImagingSizeBit, nullptr), c.bits);
   EXPECT_EQ(Pixels(buf), Planar(pixels, c.bands));
@@ -136,11 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BmpFile, EveryTruncationIsRefused) {
   MappControl(ImagingErrorPrint, ImagingPrintDisable);
-  const BmpSpec specs[] = {{5, 3, 1, false}, {5, 3, 4, true}, {5, 3, 8, false, 124, 2}, {5, 3, 24, true}};
-  for (const BmpSpec& spec : specs) {
-    const std::string whole = BuildBmp(spec, Pattern(spec.width, spec.height, spec.bits));
+  const BmpShape shapes[] = {{5, 3, 1, false}, {5, 3, 4, true}, {5, 3, 8, false, 124, 2}, {5, 3, 24, true}};
+  for (const BmpShape& shape : shapes) {
+    const std::string whole = BuildBmp(shape, Pattern(shape.width, shape.height, shape.bits));
     for (std::size_t length = 0; length < whole.size(); ++length) {
-      ASSERT_EQ(Import(whole.substr(0, length)), 0) << spec.bits << " bits cut to " << length;
+      ASSERT_EQ(Import(whole.substr(0, length)), 0) << shape.bits << " bits cut to " << length;
     }
     const long buf = Import(whole);
     EXPECT_NE(buf, 0);
@@ -154,10 +154,10 @@ TEST_F(BmpFile, EveryTruncationIsRefused) {
 TEST_F(BmpFile, RandomlyDamagedHeadersNeverReadPastTheData) {
   MappControl(ImagingErrorPrint, ImagingPrintDisable);
   std::mt19937 random(20210209);
-  const BmpSpec specs[] = {{7, 3, 1, false}, {7, 3, 4, false, 40, 5}, {7, 3, 8, true, 124}, {7, 3, 24, false}};
+  const BmpShape shapes[] = {{7, 3, 1, false}, {7, 3, 4, false, 40, 5}, {7, 3, 8, true, 124}, {7, 3, 24, false}};
   for (int round = 0; round < 3000; ++round) {
-    const BmpSpec& spec = specs[round % 4];
-    std::string bytes = BuildBmp(spec, Pattern(spec.width, spec.height, spec.bits));
+    const BmpShape& shape = shapes[round % 4];
+    std::string bytes = BuildBmp(shape, Pattern(shape.width, shape.height, shape.bits));
     const int damaged = 1 + static_cast<int>(random() % 4);
     for (int i = 0; i < damaged; ++i) {
       const std::size_t at = random() % 64;
