@@ -14,7 +14,6 @@
 #include <cstring>
 #include <deque>
 
-#include "platform/imaging.h"
 #include "platform/imaging_objects.h"
 #include "platform/keyboard.h"
 

@@ -3,7 +3,6 @@
 #include "platform/imaging.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -228,7 +227,6 @@ long MbufChild2d(long parent, long x, long y, long width, long height, long* buf
   }
   ImagingObject child = *owner;
   child.owner = parent;
-  child.parent = parent;
   child.width = static_cast<int>(width);
   child.height = static_cast<int>(height);
   child.offsetX = owner->offsetX + static_cast<int>(x);

@@ -19,7 +19,6 @@ struct ImagingObject {
   // Buffers.  The pixels are those of the root buffer, band after band, each
   // band rows top-down with `stride` bytes per row; a child sees the
   // rectangle at (offsetX, offsetY) of them.
-  long parent = 0;
   int width = 0;
   int height = 0;
   int bands = 0;
