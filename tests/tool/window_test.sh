@@ -80,24 +80,43 @@ wait_kestrix() {
   kestrix_pid=""
 }
 
+# The marking drops keys that come while it redraws the screen, so each key
+# is sent while it waits: it writes a screen dump (Alt+S) while it waits for
+# a key and reads on, so once a new dump file is there, the next key is read
+# as it comes.  An Alt+S that came during a redraw is dropped and sent again.
+dumps=0
+wait_for_key_wait() {
+  for _ in $(seq 20); do
+    xdotool key alt+s
+    for _ in $(seq 30); do
+      [ "$(ls screen*.bmp 2>/dev/null | wc -l)" -gt "$dumps" ] && break 2
+      sleep 0.1
+    done
+  done
+  sleep 0.3  # a late dump of an Alt+S that was sent twice lands before the count
+  [ "$(ls screen*.bmp 2>/dev/null | wc -l)" -gt "$dumps" ] || fail "no screen dump"
+  dumps=$(ls screen*.bmp 2>/dev/null | wc -l)
+}
+
 # Run 1: move left by one pixel and mark, Shift+Up (ten pixels up) and
-# mark, dump the screen, look at it, then Esc.
+# mark, look at the screen, then Esc.
 start_kestrix
-xdotool key --delay 100 Left Return shift+Up Return alt+s
-sleep 1
+for key in Left Return shift+Up Return; do
+  wait_for_key_wait
+  xdotool key "$key"
+done
+wait_for_key_wait
 import -window root shot.png
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool key Escape
 wait_kestrix
 [ "$status" = 0 ] || fail "the window run ended with $status: $(cat screen.txt)"
-[ -f screen00.bmp ] || fail "Alt+S wrote no screen00.bmp"
 [ ! -e Kestrix.out ] && [ ! -e Kestrix.err ] || fail "the empty log files were not deleted"
 window_line=$(cat out.txt)
 
 # The screenshot: the window is 1024 x 768, grey 64 around the image, the
 # frame one pixel outside it, the image in the middle (at 320, 240) where
-# no line is drawn over it, and the cross-hair through the cursor (181, 134)
-# as it stood before Alt+S.
+# no line is drawn over it, and the cross-hair through the cursor (191, 134).
 /usr/bin/python3 - "$X" "$Y" "$WIDTH" "$HEIGHT" <<'EOF' || fail "the screenshot does not show the marking screen"
 import sys
 from PIL import Image
