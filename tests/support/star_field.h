@@ -1,0 +1,74 @@
+// Synthetic star fields for the frame analysis: stars rendered as Gaussian
+// profiles over a flat background with Gaussian noise into a byte frame,
+// and the thresholding a host program applies before the analysis.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+// One star to render: position (pixels, the centre of pixel (i, j) at
+// (i, j)) and peak height above the background (grey levels).
+struct RenderedStar {
+  double x, y;
+  double peak;
+};
+
+// frame: out, width x height bytes, rows top-down: background + the stars'
+// profiles peak exp(-r^2 / (2 psfSigma^2)) + noise of noiseSigma grey levels
+// (normal, from `seed`), rounded and kept within 0 .. 255.
+inline void RenderStarField(const std::vector<RenderedStar>& stars, int width, int height,
+                            double background, double psfSigma, double noiseSigma, unsigned seed,
+                            std::vector<std::uint8_t>& frame) {
+  std::vector<double> level(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), background);
+  const int reach = static_cast<int>(std::ceil(6.0 * psfSigma));
+  for (const RenderedStar& star : stars) {
+    const int cx = static_cast<int>(std::lround(star.x));
+    const int cy = static_cast<int>(std::lround(star.y));
+    for (int y = std::max(0, cy - reach); y <= std::min(height - 1, cy + reach); ++y) {
+      for (int x = std::max(0, cx - reach); x <= std::min(width - 1, cx + reach); ++x) {
+        const double r2 = (x - star.x) * (x - star.x) + (y - star.y) * (y - star.y);
+        level[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] +=
+            star.peak * std::exp(-r2 / (2.0 * psfSigma * psfSigma));
+      }
+    }
+  }
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, noiseSigma);
+  frame.resize(level.size());
+  for (std::size_t i = 0; i < level.size(); ++i) {
+    frame[i] = static_cast<std::uint8_t>(std::clamp(std::lround(level[i] + noise(random)), 0L, 255L));
+  }
+}
+
+// Star pixel of a pixel value v (see ThresholdFrame).
+inline std::uint8_t ThresholdPixel(std::uint8_t v, std::uint8_t background, std::uint8_t lowest) {
+  const auto excess = static_cast<std::uint8_t>((v > background ? v : background) - background);
+  return static_cast<std::uint8_t>(excess >= lowest ? excess : 0);
+}
+
+// Star pixels of a block of fixed length, which the compiler vectorises.
+inline constexpr std::size_t kThresholdBlock = 64;
+inline void ThresholdBlock(const std::uint8_t* __restrict in, std::uint8_t* __restrict out,
+                           std::uint8_t background, std::uint8_t lowest) {
+  for (std::size_t k = 0; k < kThresholdBlock; ++k) out[k] = ThresholdPixel(in[k], background, lowest);
+}
+
+// The host's thresholding: a pixel at least `threshold` (1 .. 255) above
+// the known background becomes a star pixel holding its excess, every other
+// pixel 0.  Written as a host's per-frame loop would be: branch-free on
+// bytes, in blocks of fixed length.
+inline void ThresholdFrame(const std::vector<std::uint8_t>& frame, int background, int threshold,
+                           std::vector<std::uint8_t>& starPixels) {
+  const std::size_t n = frame.size();
+  starPixels.resize(n);
+  const auto bg = static_cast<std::uint8_t>(std::clamp(background, 0, 255));
+  const auto lowest = static_cast<std::uint8_t>(std::clamp(threshold, 1, 255));
+  std::size_t i = 0;
+  for (; i + kThresholdBlock <= n; i += kThresholdBlock) {
+    ThresholdBlock(frame.data() + i, starPixels.data() + i, bg, lowest);
+  }
+  for (; i < n; ++i) starPixels[i] = ThresholdPixel(frame[i], bg, lowest);
+}
