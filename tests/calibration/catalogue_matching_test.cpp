@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <ostream>
 #include <vector>
 
 #include "calibration/frame_analysis.h"
@@ -99,6 +100,9 @@ struct ShiftCase {
   float ra;       // hours
   int frames;     // frames between the row and the current frame
   float shifted;  // hours, hand value
+  friend std::ostream& operator<<(std::ostream& out, const ShiftCase& c) {
+    return out << "PalMode " << c.palMode << " ra " << c.ra << " frames " << c.frames;
+  }
 };
 
 class ShiftTest : public CatalogueMatchingTest, public testing::WithParamInterface<ShiftCase> {};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <set>
 #include <utility>
 #include <vector>
@@ -127,6 +128,9 @@ struct HitImageCase {
   int call;
   int counter;
   int shown;
+  friend std::ostream& operator<<(std::ostream& out, const HitImageCase& c) {
+    return out << "call " << c.call << " counter " << c.counter;
+  }
 };
 
 class HitImageTest : public DetectionMarkersTest, public testing::WithParamInterface<HitImageCase> {};

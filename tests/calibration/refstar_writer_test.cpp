@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,7 @@ TEST_F(RefStarWriterTest, UnguidedHeaderCarriesTheCapturedInstant) {
 struct ModeCase {
   int mode;
   std::string lines;
+  friend std::ostream& operator<<(std::ostream& out, const ModeCase& c) { return out << "mode " << c.mode; }
 };
 
 class RefStarWriterModeTest : public RefStarWriterTest, public testing::WithParamInterface<ModeCase> {};
@@ -193,6 +195,9 @@ struct RaCase {
   float ra;
   int daysLater;
   const char* written;
+  friend std::ostream& operator<<(std::ostream& out, const RaCase& c) {
+    return out << "ra " << c.ra << " after " << c.daysLater << " days";
+  }
 };
 
 class RefStarWriterRaTest : public RefStarWriterTest, public testing::WithParamInterface<RaCase> {};

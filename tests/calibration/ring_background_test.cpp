@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,9 @@ struct MiddleMeanCase {
   std::vector<std::uint8_t> samples;
   int background;
   int hundredths;
+  friend std::ostream& operator<<(std::ostream& out, const MiddleMeanCase& c) {
+    return out << c.samples.size() << " samples";
+  }
 };
 
 class RingMiddleMeanTest : public RingBackgroundTest,

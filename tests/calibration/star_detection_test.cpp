@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "calibration/frame_analysis.h"
@@ -96,6 +97,9 @@ struct BorderCase {
   int x2, w2;  // a second pixel on the same row (w2 0: none)
   int y;
   int expected;
+  friend std::ostream& operator<<(std::ostream& out, const BorderCase& c) {
+    return out << "pixel " << c.x1 << "," << c.y << (c.w2 > 0 ? " and a second" : "");
+  }
 };
 
 class StarDetectionBorderTest : public StarDetectionTest,
