@@ -35,9 +35,12 @@ constexpr int kStars = 150;
 const std::vector<std::uint8_t>& Frame() {
   static const std::vector<std::uint8_t> frame = [] {
     std::mt19937 random(20240611);
-    std::uniform_real_distribution<double> x(5.0, kWidth - 5.0), y(5.0, kHeight - 5.0), logPeak(std::log10(15.0), std::log10(200.0));
+    std::uniform_real_distribution<double> x(5.0, kWidth - 5.0), y(5.0, kHeight - 5.0);
+    std::uniform_real_distribution<double> logPeak(std::log10(15.0), std::log10(200.0));
     std::vector<RenderedStar> stars;
-    for (int i = 0; i < kStars; ++i) stars.push_back({x(random), y(random), std::pow(10.0, logPeak(random))});
+    for (int i = 0; i < kStars; ++i) {
+      stars.push_back({x(random), y(random), std::pow(10.0, logPeak(random))});
+    }
     std::vector<std::uint8_t> rendered;
     RenderStarField(stars, kWidth, kHeight, kBackground, kPsfSigma, kNoiseSigma, 7, rendered);
     return rendered;

@@ -38,7 +38,9 @@ int DetectStars(const PlateSolution* plate, std::uint8_t* starPixels, DetectedSt
   const long end = static_cast<long>(width) * height;
   const float sizeLimit = MaxStarDiameter + 1.0F;
   long neighbourOffset[8];
-  for (int k = 0; k < 8; ++k) neighbourOffset[k] = static_cast<long>(kNeighbourDy[k]) * width + kNeighbourDx[k];
+  for (int k = 0; k < 8; ++k) {
+    neighbourOffset[k] = static_cast<long>(kNeighbourDy[k]) * width + kNeighbourDx[k];
+  }
   int count = 0;
 
   for (long start = NextStarPixel(starPixels, 0, end); start < end;

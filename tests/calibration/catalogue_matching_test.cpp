@@ -150,7 +150,9 @@ TEST_F(CatalogueMatchingTest, RadiusFromTheCalibrationAccuracy) {
   OcRms = 1.0F;
   FieldSizeDeg = 48;
   std::vector<RefStar> list;
-  for (int i = 0; i < 40; ++i) list.push_back(ProjectedAt(10.0F + 30.0F * static_cast<float>(i % 12), 20.0F + 30.0F * static_cast<float>(i / 12)));
+  for (int i = 0; i < 40; ++i) {
+    list.push_back(ProjectedAt(10.0F + 30.0F * static_cast<float>(i % 12), 20.0F + 30.0F * static_cast<float>(i / 12)));
+  }
   std::vector<float> nearest(list.size());
   EXPECT_FLOAT_EQ(MatchRadiusSquared(list.data(), 40, nearest.data()), 2.0F);
   // OcRms 12': R = 6; forty stars 30 pixels apart give D = 29.9: r = 6.
@@ -165,7 +167,9 @@ TEST_F(CatalogueMatchingTest, RadiusFromTheCrowding) {
   OcRms = 60.0F;
   FieldSizeDeg = 48;
   std::vector<RefStar> list = {ProjectedAt(100.0F, 100.0F), ProjectedAt(103.0F, 100.0F)};
-  for (int i = 0; i < 18; ++i) list.push_back(ProjectedAt(20.0F + 19.0F * static_cast<float>(i), 250.0F - 10.0F * static_cast<float>(i)));
+  for (int i = 0; i < 18; ++i) {
+    list.push_back(ProjectedAt(20.0F + 19.0F * static_cast<float>(i), 250.0F - 10.0F * static_cast<float>(i)));
+  }
   std::vector<float> nearest(list.size());
   EXPECT_NEAR(MatchRadiusSquared(list.data(), 20, nearest.data()), 2.9 * 2.9, 1e-4);
   EXPECT_FLOAT_EQ(nearest[0], 9.0F);
