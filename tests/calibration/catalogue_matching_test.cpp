@@ -151,7 +151,9 @@ TEST_F(CatalogueMatchingTest, RadiusFromTheCalibrationAccuracy) {
   FieldSizeDeg = 48;
   std::vector<RefStar> list;
   for (int i = 0; i < 40; ++i) {
-    list.push_back(ProjectedAt(10.0F + 30.0F * static_cast<float>(i % 12), 20.0F + 30.0F * static_cast<float>(i / 12)));
+    const auto column = static_cast<float>(i % 12);
+    const auto row = static_cast<float>(i / 12);
+    list.push_back(ProjectedAt(10.0F + 30.0F * column, 20.0F + 30.0F * row));
   }
   std::vector<float> nearest(list.size());
   EXPECT_FLOAT_EQ(MatchRadiusSquared(list.data(), 40, nearest.data()), 2.0F);
@@ -168,7 +170,8 @@ TEST_F(CatalogueMatchingTest, RadiusFromTheCrowding) {
   FieldSizeDeg = 48;
   std::vector<RefStar> list = {ProjectedAt(100.0F, 100.0F), ProjectedAt(103.0F, 100.0F)};
   for (int i = 0; i < 18; ++i) {
-    list.push_back(ProjectedAt(20.0F + 19.0F * static_cast<float>(i), 250.0F - 10.0F * static_cast<float>(i)));
+    const auto step = static_cast<float>(i);
+    list.push_back(ProjectedAt(20.0F + 19.0F * step, 250.0F - 10.0F * step));
   }
   std::vector<float> nearest(list.size());
   EXPECT_NEAR(MatchRadiusSquared(list.data(), 20, nearest.data()), 2.9 * 2.9, 1e-4);
