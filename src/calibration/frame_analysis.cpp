@@ -6,6 +6,7 @@
 #include "calibration/catalogue_matching.h"
 #include "calibration/detection_markers.h"
 #include "calibration/refstar_writer.h"
+#include "calibration/star_catalog.h"
 #include "calibration/star_detection.h"
 #include "common/globals.h"
 #include "tool/console/messages.h"
@@ -20,11 +21,11 @@ constexpr int kPersistentReportCalls = 60;
 // Module state, created by the first call and kept for the program's life.
 struct FrameAnalysisState {
   bool firstCall = true;
-  RefStar* projected = nullptr;         // ProjectedListSize entries
+  RefStar* projected = nullptr;         // MaxProjectedStars entries
   DetectedStar* detections = nullptr;   // DetectionTableSize entries
   int* stackX = nullptr;                // fill stack, then the pairs' star indices
   int* stackY = nullptr;                // fill stack, then the pairs' detection indices
-  float* nearest = nullptr;             // ProjectedListSize squared distances
+  float* nearest = nullptr;             // MaxProjectedStars squared distances
   CapturedInstant instant{};            // the written file's reference instant
   float projectionLimit = 0.0F;         // catalogue limit of the next projection, magnitudes
   int callCounter = 0;
@@ -34,11 +35,11 @@ struct FrameAnalysisState {
 FrameAnalysisState state;
 
 void AllocateWorkArrays() {
-  state.projected = static_cast<RefStar*>(std::calloc(ProjectedListSize, sizeof(RefStar)));
+  state.projected = static_cast<RefStar*>(std::calloc(MaxProjectedStars, sizeof(RefStar)));
   state.detections = static_cast<DetectedStar*>(std::calloc(DetectionTableSize, sizeof(DetectedStar)));
   state.stackX = static_cast<int*>(std::calloc(FillStackSize, sizeof(int)));
   state.stackY = static_cast<int*>(std::calloc(FillStackSize, sizeof(int)));
-  state.nearest = static_cast<float*>(std::calloc(ProjectedListSize, sizeof(float)));
+  state.nearest = static_cast<float*>(std::calloc(MaxProjectedStars, sizeof(float)));
   if (state.projected == nullptr || state.detections == nullptr || state.stackX == nullptr ||
       state.stackY == nullptr || state.nearest == nullptr) {
     ReportMessage("\nERROR: Could not allocate memory in ComputeLM.\n");
@@ -47,11 +48,6 @@ void AllocateWorkArrays() {
 }
 
 }  // namespace
-
-// Declared here until the catalogue projection is available.
-void ProjectRefStars(const PlateSolution* plate, float lineStartRa, float lineStartDe,
-                     float lineEndRa, float lineEndDe, float lineExtension, std::uint8_t* image,
-                     const std::uint8_t* mask, float magnitudeLimit, int* count, RefStar* list);
 
 void ComputeLM(const PlateSolution* plate, int frameNumber, const int* rowFrameNumbers,
                std::uint8_t* starPixels, std::uint16_t* hitCounts, std::uint8_t* hitImage,

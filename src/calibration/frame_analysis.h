@@ -18,8 +18,6 @@ struct DetectedStar {
 // Detections in use per frame; the table has one more slot as scratch.
 inline constexpr int MaxDetectedStars = 999;
 inline constexpr int DetectionTableSize = 1000;
-// Room of the projected star list (at most 999 entries counted).
-inline constexpr int ProjectedListSize = 1000;
 // Entries of the flood-fill stack and of each list of matched pairs.
 inline constexpr int FillStackSize = 1001;
 
