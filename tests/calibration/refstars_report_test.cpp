@@ -1,0 +1,318 @@
+// The calibration report of InitRefStars, compared whole against a report
+// computed independently for the synthetic camera of
+// support/synthetic_camera.h: its tangent point is the plate centre, so
+// the centre's right ascension and declination are those of the camera;
+// altitude and azimuth follow from the textbook formulas of Meeus,
+// "Astronomical Algorithms" (2nd ed.), chapters 7, 12 and 13; the field of
+// view from the textbook gnomonic projection; residuals and magnitude
+// differences are zero and the photometric equations those of the ladder.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <utility>
+
+#include "calibration/refstars.h"
+#include "calibration/sphere.h"
+#include "common/globals.h"
+#include "support/plate_support.h"
+#include "support/refstar_file.h"
+#include "support/refstar_read.h"
+#include "support/refstar_camera.h"
+#include "support/temp_dir.h"
+
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kDeg = kPi / 180.0;
+const std::string kDegree = "\xC2\xB0";  // the degree sign as the printer writes it
+
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
+  char text[512];
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+// Meeus (7.1): Julian day of a Gregorian calendar date with a day fraction.
+double JulianDay(int year, int month, double day) {
+  if (month <= 2) {
+    year -= 1;
+    month += 12;
+  }
+  const int a = year / 100;
+  const int b = 2 - a + a / 4;
+  return std::floor(365.25 * (year + 4716)) + std::floor(30.6001 * (month + 1)) + day + b - 1524.5;
+}
+
+// Meeus (12.4): mean sidereal time at Greenwich of a Julian day, degrees.
+double GreenwichSiderealDeg(double jd) {
+  const double t = (jd - 2451545.0) / 36525.0;
+  const double theta =
+      280.46061837 + 360.98564736629 * (jd - 2451545.0) + 0.000387933 * t * t - t * t * t / 38710000.0;
+  return std::fmod(std::fmod(theta, 360.0) + 360.0, 360.0);
+}
+
+struct Horizontal {
+  double azimuth;  // degrees from north through east
+  double altitude;
+};
+
+// Meeus (13.5), (13.6) for the local sidereal time in degrees; the azimuth
+// from the south is turned to the north.
+Horizontal ToHorizontal(double lstDeg, double raHours, double deDeg, double latDeg) {
+  const double h = (lstDeg - raHours * 15.0) * kDeg;
+  const double d = deDeg * kDeg, phi = latDeg * kDeg;
+  const double fromSouth = std::atan2(std::sin(h), std::cos(h) * std::sin(phi) - std::tan(d) * std::cos(phi));
+  const double altitude = std::asin(std::sin(phi) * std::sin(d) + std::cos(phi) * std::cos(d) * std::cos(h));
+  return {std::fmod(fromSouth / kDeg + 180.0, 360.0), altitude / kDeg};
+}
+
+// The report's per-star label: the colon stands in column 25.
+std::string StarLabel(int number) {
+  std::string label = "O-C RefStar" + std::to_string(number);
+  label.resize(24, ' ');
+  return label + ": ";
+}
+
+struct ReportExpectation {
+  std::string mode;
+  Horizontal center;
+  std::string nominalLimit;  // "%.1f", worked out by hand for each ladder
+};
+
+// The whole expected output of a reading call for the camera's file.
+std::string ExpectedReport(const RefStarFileContent& content, const CameraGeometry& camera,
+                           const PhotometricLadder& ladder, const ReportExpectation& e) {
+  std::string out = "Reading reference star positions ... ok!\nComputing plate constants ... ok!\n\n";
+  out += "Operation mode          : " + e.mode + "\n";
+  if (e.mode != "guided") {
+    out += Format("Reference date          : %04d/%02d/%02d\n", content.date[0], content.date[1], content.date[2]);
+    out += Format("Reference time          : %02d:%02d:%02d\n", content.time[0], content.time[1], content.time[2]);
+  }
+  if (e.mode == "drifting") {
+    out += Format("Drift correction        : %.3f%s %.3f%s %.3f%s\n", content.drift[0], kDegree.c_str(),
+                  content.drift[1], kDegree.c_str(), content.drift[2], kDegree.c_str());
+  }
+  out += Format("Site code               : %lld\n", static_cast<long long>(content.siteCode));
+  out += Format("Longitude               : %f %s\n", content.longitude, kDegree.c_str());
+  out += Format("Latitude                : %f %s\n", content.latitude, kDegree.c_str());
+  out += Format("Altitude                : %lld m\n", static_cast<long long>(content.altitude));
+  out += Format("Noise Level             : %.1f\n", *content.noiseLevel);
+  out += Format("Maximum Star Diameter   : %.1f\n", *content.maxStarDiameter);
+  out += Format("Minimum Star Diameter   : %.1f\n", *content.minStarDiameter);
+  out += Format("Video brightness        : %lld\n", static_cast<long long>(content.videoBrightness));
+  out += Format("Video contrast          : %lld\n", static_cast<long long>(content.videoContrast));
+  out += Format("Gamma correction        : %.2f\n", *content.gamma);
+  out += Format("Order of plate constants: %lld\n", static_cast<long long>(content.order));
+  out += Format("Center of plate RA      : %.4f h\n", camera.raHours);
+  out += Format("Center of plate DE      : %.4f %s\n", camera.deDeg, kDegree.c_str());
+  out += Format("Center of plate Alt     : %.1f %s\n", e.center.altitude, kDegree.c_str());
+  out += Format("Center of plate Az      : %.1f %s\n", e.center.azimuth, kDegree.c_str());
+  const SkyPosition corner = CameraPixelToSky(camera, 0, 0), right = CameraPixelToSky(camera, 384, 0), bottom = CameraPixelToSky(camera, 0, 288);
+  out += Format("Size of field of view   : %.1f x %.1f %s\n", SeparationDeg(corner.ra, corner.de, right.ra, right.de),
+                SeparationDeg(corner.ra, corner.de, bottom.ra, bottom.de), kDegree.c_str());
+  for (std::size_t i = 0; i < content.stars.size() && i < 300; ++i) {
+    const RefStarFileEntry& star = content.stars[i];
+    out += StarLabel(static_cast<int>(i) + 1) + "msqe= 0.00'  l1o= 0.00'  " +
+           (star.pixelSum ? " 0.00 mag" : " ---- ---") + Format("  (B-V=%5.2f mag)\n", star.colorIndex);
+  }
+  if (content.stars.size() > 300) out += "...\n";
+  out += "Mean Squared O-C        : msqe= 0.00'  l1o= 0.00'   0.00 mag\n\n";
+  const double b = ladder.offset;
+  out += Format("Photometric equation    : %.3f log(pixelsum) %c %.3f\n", PhotometricLadder::Slope(),
+                b < 0 ? '-' : '+', std::fabs(b));
+  out += Format("Color index correction  : %.3f (B-V) - %.3f\n", PhotometricLadder::ColorSlope,
+                -PhotometricLadder::ColorOffset);
+  out += "Nominal lim. magnitude  : " + e.nominalLimit + " mag\n\n";
+  return out;
+}
+
+// Altitude and azimuth of the camera's tangent point at the file's
+// reference instant (Meeus).
+Horizontal CenterAtReference(const RefStarFileContent& content, const CameraGeometry& camera) {
+  const double ut = content.time[0] + content.time[1] / 60.0 + content.time[2] / 3600.0;
+  const double jd = JulianDay(content.date[0], content.date[1], content.date[2] + ut / 24.0);
+  return ToHorizontal(GreenwichSiderealDeg(jd) + content.longitude, camera.raHours, camera.deDeg,
+                      content.latitude);
+}
+
+class CalibrationReport : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSettingsForPalReading();
+  }
+
+  int Read(const RefStarFileContent& content) {
+    RefStarRead read = ReadRefStarText(path_, RefStarFileText(content));
+    record_ = std::move(read.record);
+    output_ = read.output;
+    // A magnitude difference that is zero in closed form may print as
+    // -0.00 through rounding; its sign is not part of the expectation.
+    for (std::size_t at = 0; (at = output_.find("-0.00 mag", at)) != std::string::npos;) output_[at] = ' ';
+    return read.result;
+  }
+
+  TempDir dir_;
+  std::string path_ = dir_.File("camera.ref");
+  PlatePtr record_;
+  std::string output_;
+};
+
+TEST_F(CalibrationReport, UnguidedCameraWith301Stars) {
+  const CameraGeometry camera = NarrowFieldCamera();
+  const PhotometricLadder ladder;  // offset 4.0, 2^0 .. 2^20, pairs at 2, 5, 8, 11, 14
+  RefStarFileContent content;
+  content.stars = CameraStars(camera, 301, ladder);
+  ASSERT_EQ(Read(content), 1);
+  // Nominal limit: -0.33219 log10(15) + 4.0 = 3.609, below the faint-tenth
+  // magnitude: 31 measured stars, a tenth is 3, reached at magnitude 3.8
+  // (1 + 1 + 3 stars from 4.0 down), one bin brighter 3.7.
+  EXPECT_EQ(output_, ExpectedReport(content, camera, ladder, {"unguided", CenterAtReference(content, camera), "3.7"}));
+  // The colons line up for one to three digits.
+  for (const char* line : {"\nO-C RefStar9            : msqe= 0.00'", "\nO-C RefStar10           : msqe= 0.00'",
+                           "\nO-C RefStar99           : msqe= 0.00'", "\nO-C RefStar100          : msqe= 0.00'",
+                           "\nO-C RefStar300          : msqe= 0.00'"}) {
+    EXPECT_THAT(output_, HasSubstr(line));
+  }
+  EXPECT_THAT(output_, Not(HasSubstr("RefStar301 ")));
+  EXPECT_EQ(OperationMode, 0);
+  EXPECT_EQ(FieldSizeDeg, 10);  // 9.54 degrees between (192, 0) and (192, 287)
+  EXPECT_NEAR(record_->NominalLimMagnitude, 3.7, 1e-5);
+  EXPECT_NEAR(record_->SiderealTime0h * 15.0,
+              std::fmod(GreenwichSiderealDeg(JulianDay(2020, 3, 15.0)) + 13.25, 360.0), 0.01);
+}
+
+TEST_F(CalibrationReport, UnguidedCameraWith300StarsHasNoEllipsis) {
+  const CameraGeometry camera = NarrowFieldCamera();
+  const PhotometricLadder ladder;
+  RefStarFileContent content;
+  content.stars = CameraStars(camera, 300, ladder);
+  ASSERT_EQ(Read(content), 1);
+  EXPECT_EQ(output_, ExpectedReport(content, camera, ladder, {"unguided", CenterAtReference(content, camera), "3.7"}));
+}
+
+TEST_F(CalibrationReport, GuidedCameraUsesTheUnsetDateAndTheMinusForm) {
+  const CameraGeometry camera = NarrowFieldCamera();
+  PhotometricLadder ladder;
+  ladder.offset = -3.3;
+  ladder.last = 16;
+  ladder.pairSteps = {5, 8, 11};
+  RefStarFileContent content;
+  content.mode = "guided";
+  content.stars = CameraStars(camera, 41, ladder);
+  ASSERT_EQ(Read(content), 1);
+  // A guided file has no reference instant: the centre's altitude and
+  // azimuth come from the date and time -999 as they stand: the sidereal
+  // time at 0h of that "date", plus -999 h -999 min -999 s of sidereal time.
+  const double f = (3600.0 * -999 + 60.0 * -999 - 999) / 86400.0;
+  const double lstHours = SiderealTimeAt0h(-999, -999, -999, 13.25F) + 24.0 * (f + f * 0.0027378030920162232);
+  const Horizontal center = ToHorizontal(lstHours * 15.0, 3.25, 41.5, 51.5);
+  // Nominal limit: -3.3 - 0.3907 = -3.69 is below the faint-tenth magnitude:
+  // 23 measured stars, a tenth is 2, reached at -3.4, one bin brighter -3.5.
+  EXPECT_EQ(output_, ExpectedReport(content, camera, ladder, {"guided", center, "-3.5"}));
+  EXPECT_THAT(output_, HasSubstr("Photometric equation    : -0.332 log(pixelsum) - 3.300\n"));
+  EXPECT_EQ(OperationMode, 1);
+}
+
+TEST_F(CalibrationReport, DriftingCameraWithZeroOffsetAndTheComputedLimit) {
+  const CameraGeometry camera = NarrowFieldCamera();
+  PhotometricLadder ladder;
+  ladder.offset = 0.0;
+  ladder.first = 4;
+  ladder.pairSteps = {5, 8, 11, 14};
+  RefStarFileContent content;
+  content.mode = "drifting";
+  content.date[0] = 2021, content.date[1] = 11, content.date[2] = 3;
+  content.time[0] = 1, content.time[1] = 15, content.time[2] = 30;
+  content.stars = CameraStars(camera, 41, ladder);
+  ASSERT_EQ(Read(content), 1);
+  // Nominal limit: -0.33219 log10(15) + 0 = -0.39 is above the faint-tenth
+  // magnitude (25 measured stars, a tenth is 2, reached at -0.5, one bin
+  // brighter -0.6), so it stands.
+  EXPECT_EQ(output_, ExpectedReport(content, camera, ladder, {"drifting", CenterAtReference(content, camera), "-0.4"}));
+  EXPECT_THAT(output_, HasSubstr("Reference date          : 2021/11/03\nReference time          : 01:15:30\n"));
+  EXPECT_THAT(output_, HasSubstr("Photometric equation    : -0.332 log(pixelsum) + 0.000\n"));
+  EXPECT_EQ(OperationMode, 2);
+}
+
+TEST_F(CalibrationReport, LeaveOneOutResidualIsTheStarsOwnDisplacement) {
+  // 100 exact stars fit the camera without the displaced one, so its
+  // leave-one-out residual is its displacement of 3'; under the fit with
+  // all stars it pulls the plate towards itself and shows less.
+  const CameraGeometry camera = NarrowFieldCamera();
+  RefStarFileContent content;
+  content.stars = CameraStars(camera, 100, PhotometricLadder{});
+  content.stars.push_back(DisplacedStar(camera, 250.0, 100.0, 3.0));
+  ASSERT_EQ(Read(content), 1);
+  EXPECT_NEAR(OcResiduals[100], 3.0, 0.01);
+  EXPECT_THAT(output_, HasSubstr("O-C RefStar101          : msqe= 2."));
+  EXPECT_THAT(output_, HasSubstr("l1o= 3.00'   ---- ---  (B-V= 0.50 mag)\n"));
+  // OcRms is the root mean square of the leave-one-out residuals.
+  double sum = 0.0;
+  for (int i = 0; i < 101; ++i) sum += static_cast<double>(OcResiduals[i]) * OcResiduals[i];
+  EXPECT_FLOAT_EQ(OcRms, static_cast<float>(std::sqrt(sum / 101)));
+}
+
+TEST_F(CalibrationReport, LongListsShowTheAllStarResidualTwice) {
+  const CameraGeometry camera = NarrowFieldCamera();
+  RefStarFileContent content;
+  content.stars = CameraStars(camera, 300, PhotometricLadder{});
+  content.stars.push_back(DisplacedStar(camera, 250.0, 100.0, 3.0));
+  ASSERT_EQ(Read(content), 1);
+  // Star 301 is not listed; the all-star residuals of the others equal
+  // their OcResiduals, printed as msqe and again as l1o.
+  int lines = 0;
+  for (std::size_t at = 0; (at = output_.find("msqe=", at)) != std::string::npos; ++at) {
+    const std::string msqe = output_.substr(at + 5, 6);
+    const std::size_t l1o = output_.find("l1o=", at);
+    if (output_.compare(at - 26, 16, "Mean Squared O-C") == 0) break;
+    EXPECT_EQ(output_.substr(l1o + 4, 6), msqe);
+    ++lines;
+  }
+  EXPECT_EQ(lines, 300);
+  EXPECT_GT(OcResiduals[300], 1.0F);
+  EXPECT_LT(OcResiduals[300], 3.0F);
+}
+
+TEST_F(CalibrationReport, ResidualsOfAnExactCameraHaveNoNoiseFloor) {
+  // Single-precision unit vectors would leave residuals of up to an arc
+  // minute here; the catalogue positions are exact to float rounding.
+  for (int count : {300, 301}) {
+    const CameraGeometry camera = NarrowFieldCamera();
+    RefStarFileContent content;
+    content.stars = CameraStars(camera, count, PhotometricLadder{});
+    ASSERT_EQ(Read(content), 1);
+    for (int i = 0; i < count; ++i) ASSERT_LT(OcResiduals[i], 0.005F) << count << " stars, star " << i;
+    EXPECT_GT(OcRms, 0.0F);
+    EXPECT_LT(OcRms, 0.005F);
+  }
+}
+
+TEST_F(CalibrationReport, StarListIsUnchangedByTheLeaveOneOutPass) {
+  const CameraGeometry camera = NarrowFieldCamera();
+  RefStarFileContent content;
+  content.stars = CameraStars(camera, 41, PhotometricLadder{});
+  ASSERT_EQ(Read(content), 1);
+  for (int i = 0; i < 41; ++i) {
+    EXPECT_FLOAT_EQ(record_->RefStars[i].X, static_cast<float>(content.stars[static_cast<std::size_t>(i)].x));
+    EXPECT_FLOAT_EQ(record_->RefStars[i].De, static_cast<float>(content.stars[static_cast<std::size_t>(i)].de));
+  }
+  // The plate centre keeps the file's value; the tangent point is the camera's.
+  EXPECT_EQ(record_->CenterOfPlateX, 192.0F);
+  EXPECT_EQ(record_->CenterOfPlateY, 144.0F);
+  EXPECT_NEAR(record_->CenterRa, CameraRa0(camera), 1e-6);
+  EXPECT_NEAR(record_->CenterDe, CameraDe0(camera), 1e-6);
+}
+
+}  // namespace
