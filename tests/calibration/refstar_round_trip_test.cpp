@@ -118,7 +118,8 @@ TEST_P(RefStarRoundTripTest, ReaderRecoversTheCamera) {
   // rounding of the written positions (RA to 0.0001 h, x and y to 0.01 px).
   ObservationDate = {9, 2, 2021};
   ObservationTime = {21, 15, 42.0F};
-  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {383.0, 0.0}, {0.0, 287.0}, {383.0, 287.0}, {192.0, 144.0}}) {
+  const std::pair<double, double> pixels[] = {{0, 0}, {383, 0}, {0, 287}, {383, 287}, {192, 144}};
+  for (const auto& [x, y] : pixels) {
     float ra = 0.0F, de = 0.0F;
     ComputeRaDe(read.record.get(), static_cast<float>(x), static_cast<float>(y), &ra, &de, 0, 0, 0, 0);
     const SkyPosition expected = CameraPixelToSky(camera, x, y);
