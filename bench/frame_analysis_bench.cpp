@@ -1,6 +1,10 @@
-// The frame analysis on a synthetic PAL frame of about 150 stars: the star
-// detection (the host's thresholding plus the grouping into detected stars)
-// beside SEP's sep_extract on the same frame at the same threshold.
+// The frame analysis on a PAL frame of about 150 stars of the bright-star
+// catalogue, rendered with noise through a known camera:
+// - the star detection (the host's thresholding plus the grouping into
+//   detected stars) beside SEP's sep_extract on the same frame at the same
+//   threshold;
+// - the whole ComputeLM per frame, at a fixed instant and with the instant
+//   advancing by one PAL frame (0.04 s) per call, as a running camera does.
 #include <benchmark/benchmark.h>
 // The SEP header declares C functions without C linkage for C++.
 extern "C" {
@@ -10,61 +14,98 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "calibration/frame_analysis.h"
+#include "calibration/star_catalog.h"
 #include "calibration/star_detection.h"
 #include "common/globals.h"
+#include "support/catalog_file.h"
 #include "support/plate_support.h"
 #include "support/ratio_reporter.h"
 #include "support/star_field.h"
+#include "support/synthetic_camera.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 constexpr int kWidth = 384;
 constexpr int kHeight = 288;
 constexpr int kBackground = 20;
-constexpr int kThreshold = 8;  // grey levels above the background: 4 sigma of the noise
-constexpr double kNoiseSigma = 2.0;
-constexpr double kPsfSigma = 0.9;
-constexpr int kStars = 150;
+constexpr int kThreshold = 6;  // grey levels above the background: 6 sigma of the noise
+constexpr double kNoiseSigma = 1.0;
+constexpr double kPsfSigma = 0.8;
+constexpr double kZeroPoint = 9.15;  // magnitude of a star of total flux 1
 
-// About 150 stars at random places, peaks spread evenly in magnitude from
-// 15 to 200 grey levels.
+// The wide-field camera of the tests at 6' per pixel, unguided.
+CameraGeometry Camera() {
+  CameraGeometry g = WideFieldCamera(1);
+  g.scaleDeg = 0.1;
+  return g;
+}
+
+const std::vector<TestStar>& Catalogue() {
+  static const std::vector<TestStar> stars = [] {
+    const char* dir = std::getenv("KESTRIX_TEST_DATA");
+    const std::string path = std::string(dir != nullptr ? dir : KESTRIX_TEST_DATA_DIR) + "/bright_stars.tyc";
+    std::vector<TestStar> read = ReadTestCatalog(path);
+    if (read.empty()) {
+      std::fprintf(stderr, "no catalogue at %s\n", path.c_str());
+      std::abort();
+    }
+    return read;
+  }();
+  return stars;
+}
+
+// The frame at the camera's reference instant.
 const std::vector<std::uint8_t>& Frame() {
   static const std::vector<std::uint8_t> frame = [] {
-    std::mt19937 random(20240611);
-    std::uniform_real_distribution<double> x(5.0, kWidth - 5.0), y(5.0, kHeight - 5.0);
-    std::uniform_real_distribution<double> logPeak(std::log10(15.0), std::log10(200.0));
-    std::vector<RenderedStar> stars;
-    for (int i = 0; i < kStars; ++i) {
-      stars.push_back({x(random), y(random), std::pow(10.0, logPeak(random))});
+    std::vector<RenderedStar> profiles;
+    for (const FrameStar& s : CatalogStarsInFrame(Catalogue(), Camera(), kWidth, kHeight, 0.0, kZeroPoint, kPsfSigma)) {
+      profiles.push_back(s.profile);
     }
     std::vector<std::uint8_t> rendered;
-    RenderStarField(stars, kWidth, kHeight, kBackground, kPsfSigma, kNoiseSigma, 7, rendered);
+    RenderStarField(profiles, kWidth, kHeight, kBackground, kPsfSigma, kNoiseSigma, 7, rendered);
     return rendered;
   }();
   return frame;
 }
 
-// Settings under which no group is rejected for its size or brightness, so
-// that both sides report every group of pixels above the threshold.
-void SetUpDetection(PlateSolution* plate) {
+// The shared settings of the camera and its calibration, as the reader
+// leaves them; a size limit that rejects no star of the frame.
+PlatePtr SetUpCamera() {
+  ResetSharedSettings();
   ImageWidth = kWidth;
   ImageHeight = kHeight;
+  PalMode = 1;
+  OperationMode = 0;
+  ReferenceDate = {2021, 2, 9};
+  ReferenceTime = {20, 0, 0};
+  ObservationDate = {9, 2, 2021};
+  ObservationTime = {20, 0, 0.0F};
+  FieldSizeDeg = CameraFieldSizeDeg(Camera(), kWidth, kHeight);
+  OcRms = 1.0F;
+  NoiseLevel = 10.0F;
   MaxStarDiameter = 10.0F;
+  MinStarDiameter = 1.0F;
   for (int v = 0; v < 256; ++v) GammaTable[v] = v;
+  PlatePtr plate = MakeSyntheticCamera(Camera());
   plate->PhotometricSlope = -2.5F;
-  plate->PhotometricOffset = 20.0F;
+  plate->PhotometricOffset = static_cast<float>(kZeroPoint);
+  plate->MaxRefStarMagnitude = 6.0F;
+  plate->NominalLimMagnitude = 5.5F;
+  return plate;
 }
 
 struct Detection {
-  PlatePtr plate = NewClearedPlate();
+  PlatePtr plate = SetUpCamera();
   std::vector<std::uint8_t> starPixels;
   std::vector<DetectedStar> stars = std::vector<DetectedStar>(DetectionTableSize);
   std::vector<int> stackX = std::vector<int>(FillStackSize), stackY = std::vector<int>(FillStackSize);
-  Detection() { SetUpDetection(plate.get()); }
   int Run() {
     ThresholdFrame(Frame(), kBackground, kThreshold, starPixels);
     return DetectStars(plate.get(), starPixels.data(), stars.data(), stackX.data(), stackY.data());
@@ -110,6 +151,54 @@ void BM_SepExtract(benchmark::State& state) {
   state.counters["stars"] = found;
 }
 BENCHMARK(BM_SepExtract)->Unit(benchmark::kMicrosecond);
+
+// ComputeLM on the thresholded frame; argument 1 advances the observation
+// instant by 0.04 s per call.  Each call starts with a fresh copy of the
+// star pixel image (110,592 bytes), which ComputeLM overwrites.
+void BM_ComputeLM(benchmark::State& state) {
+  const bool advancing = state.range(0) != 0;
+  const PlatePtr plate = SetUpCamera();
+  TempDir dir;
+  std::filesystem::copy_file(std::string(std::getenv("KESTRIX_TEST_DATA") != nullptr
+                                             ? std::getenv("KESTRIX_TEST_DATA")
+                                             : KESTRIX_TEST_DATA_DIR) +
+                                 "/bright_stars.tyc",
+                             dir.File(CatalogFileName));
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  ResetFrameAnalysis();
+  std::FILE* sink = std::fopen("/dev/null", "w");
+
+  std::vector<std::uint8_t> thresholded, starPixels(static_cast<std::size_t>(kWidth * kHeight));
+  ThresholdFrame(Frame(), kBackground, kThreshold, thresholded);
+  std::vector<std::uint16_t> hits(starPixels.size(), 0);
+  std::vector<std::uint8_t> hitImage(starPixels.size(), 0);
+  std::vector<int> rows(static_cast<std::size_t>(kHeight), 0);
+  int frame = 0, projected = 0, matched = 0, detected = 0, persistent = 0;
+  float faintest = 0.0F, limit = 0.0F, mean[6] = {};
+  for (auto _ : state) {
+    if (advancing) {
+      const double seconds = frame * 0.04;
+      ObservationTime = {20, static_cast<int>(seconds / 60.0),
+                         static_cast<float>(seconds - 60.0 * std::floor(seconds / 60.0))};
+    }
+    std::fill(rows.begin(), rows.end(), frame);
+    std::memcpy(starPixels.data(), thresholded.data(), starPixels.size());
+    ComputeLM(plate.get(), frame, rows.data(), starPixels.data(), hits.data(), hitImage.data(), &persistent,
+              nullptr, &faintest, &projected, &detected, &matched, &limit, sink, 0.0F, 0.0F, 0.0F, 0.0F,
+              &mean[0], &mean[1], &mean[2], &mean[3], &mean[4], &mean[5]);
+    ++frame;
+  }
+  state.counters["items"] = 1;
+  state.counters["projected"] = projected;
+  state.counters["detected"] = detected;
+  state.counters["matched"] = matched;
+
+  std::fclose(sink);
+  std::filesystem::current_path(home);
+  ResetFrameAnalysis();
+}
+BENCHMARK(BM_ComputeLM)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Both must find about the same objects, or the comparison means nothing.
 void CheckSameObjects() {

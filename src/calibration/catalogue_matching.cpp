@@ -28,18 +28,30 @@ void ShiftProjectedStars(RefStar* list, int count, int frameNumber, const int* r
   }
 }
 
-float MatchRadiusSquared(const RefStar* list, int count, float* nearest) {
-  for (int i = 0; i < count; ++i) nearest[i] = 999999.0F;
-  for (int i = 0; i < count; ++i) {
-    const float xi = list[i].X;
-    const float yi = list[i].Y;
-    for (int j = i + 1; j < count; ++j) {
-      const float dx = xi - list[j].X;
-      const float dy = yi - list[j].Y;
+float MatchRadiusSquared(const RefStar* list, int count, float* nearest, int* order) {
+  // Nearest neighbours by a sweep along x: from each star the others are
+  // visited in order of their x distance, on either side, until that alone
+  // is no nearer than the nearest found (the squared distance of a pair is
+  // the same whichever of the two is visited from).
+  for (int i = 0; i < count; ++i) order[i] = i;
+  std::sort(order, order + count, [list](int a, int b) { return list[a].X < list[b].X; });
+  for (int p = 0; p < count; ++p) {
+    const float xi = list[order[p]].X;
+    const float yi = list[order[p]].Y;
+    float best = 999999.0F;
+    auto visit = [&](int q) {
+      const float dx = xi - list[order[q]].X;
+      if (dx * dx >= best) return false;
+      const float dy = yi - list[order[q]].Y;
       const float d2 = dx * dx + dy * dy;
-      if (d2 < nearest[i]) nearest[i] = d2;
-      if (d2 < nearest[j]) nearest[j] = d2;
+      if (d2 < best) best = d2;
+      return true;
+    };
+    for (int q = p + 1; q < count && visit(q); ++q) {
     }
+    for (int q = p - 1; q >= 0 && visit(q); --q) {
+    }
+    nearest[order[p]] = best;
   }
 
   int histogram[kHistogramBins] = {};

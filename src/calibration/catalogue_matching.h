@@ -14,12 +14,13 @@
 void ShiftProjectedStars(RefStar* list, int count, int frameNumber, const int* rowFrameNumbers);
 
 // list: projected stars, count entries; nearest: work, count floats, out:
-// each star's squared distance to its nearest neighbour (999999 alone).
+// each star's squared distance to its nearest neighbour (999999 alone);
+// order: work, count ints.
 // Returns the squared match radius r^2, square pixels, at least 2: r is the
 // smaller of the crowding distance (just below the distance within which one
 // in twenty projected stars has a neighbour) and five times OcRms at the
 // frame's vertical scale (ImageHeight / FieldSizeDeg).
-float MatchRadiusSquared(const RefStar* list, int count, float* nearest);
+float MatchRadiusSquared(const RefStar* list, int count, float* nearest, int* order);
 
 // Sums over the near pairs (squared distance below 10 r^2), before the
 // division that makes them the mean outputs of the frame analysis.

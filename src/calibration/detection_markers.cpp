@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "calibration/drawing.h"
 #include "common/globals.h"
@@ -81,10 +82,21 @@ int MarkUnmatched(const PlateSolution* plate, const RefStar* list, int count,
   for (int c = 0; c < threshold; ++c) {
     scaled[c] = static_cast<std::uint8_t>(c * 255.0 / threshold);
   }
+  auto shown = [&scaled, threshold](int c) {
+    return c >= threshold ? std::uint8_t{255} : scaled[c];
+  };
+  // Most counters stay 0: runs of four zero counters are written at once.
   const long pixels = static_cast<long>(ImageWidth) * ImageHeight;
-  for (long p = 0; p < pixels; ++p) {
-    const int c = hitCounts[p];
-    hitImage[p] = c >= threshold ? 255 : scaled[c];
+  long p = 0;
+  for (; p + 4 <= pixels; p += 4) {
+    std::uint64_t four;
+    std::memcpy(&four, hitCounts + p, sizeof four);
+    if (four == 0) {
+      std::memset(hitImage + p, 0, 4);
+      continue;
+    }
+    for (long q = p; q < p + 4; ++q) hitImage[q] = shown(hitCounts[q]);
   }
+  for (; p < pixels; ++p) hitImage[p] = shown(hitCounts[p]);
   return persistent;
 }

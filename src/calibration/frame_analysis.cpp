@@ -26,6 +26,7 @@ struct FrameAnalysisState {
   int* stackX = nullptr;                // fill stack, then the pairs' star indices
   int* stackY = nullptr;                // fill stack, then the pairs' detection indices
   float* nearest = nullptr;             // MaxProjectedStars squared distances
+  int* order = nullptr;                 // MaxProjectedStars indices sorted by x
   CapturedInstant instant{};            // the written file's reference instant
   float projectionLimit = 0.0F;         // catalogue limit of the next projection, magnitudes
   int callCounter = 0;
@@ -40,8 +41,9 @@ void AllocateWorkArrays() {
   state.stackX = static_cast<int*>(std::calloc(FillStackSize, sizeof(int)));
   state.stackY = static_cast<int*>(std::calloc(FillStackSize, sizeof(int)));
   state.nearest = static_cast<float*>(std::calloc(MaxProjectedStars, sizeof(float)));
+  state.order = static_cast<int*>(std::calloc(MaxProjectedStars, sizeof(int)));
   if (state.projected == nullptr || state.detections == nullptr || state.stackX == nullptr ||
-      state.stackY == nullptr || state.nearest == nullptr) {
+      state.stackY == nullptr || state.nearest == nullptr || state.order == nullptr) {
     ReportMessage("\nERROR: Could not allocate memory in ComputeLM.\n");
     EndProgram(-1);
   }
@@ -79,7 +81,7 @@ void ComputeLM(const PlateSolution* plate, int frameNumber, const int* rowFrameN
   *faintestProjected = count > 0 ? state.projected[count - 1].Magnitude : 0.0F;
 
   ShiftProjectedStars(state.projected, count, frameNumber, rowFrameNumbers);
-  const float r2 = MatchRadiusSquared(state.projected, count, state.nearest);
+  const float r2 = MatchRadiusSquared(state.projected, count, state.nearest, state.order);
   NearPairSums sums{};
   int* pairStar = state.stackX;
   int* pairDetection = state.stackY;
@@ -154,5 +156,6 @@ void ResetFrameAnalysis() {
   std::free(state.stackX);
   std::free(state.stackY);
   std::free(state.nearest);
+  std::free(state.order);
   state = FrameAnalysisState{};
 }

@@ -24,8 +24,12 @@ double InsideFrameAfterRounding(double value, int size, int decimals) {
 }
 
 // Whether `value` printed with `decimals` decimals reads back (in the
-// reader's single precision) within [lo, hi].
+// reader's single precision) within [lo, hi].  Only a value within a unit
+// of the last decimal of a bound is printed to find out.
 bool ReadsBackWithin(double value, int decimals, float lo, float hi) {
+  const double unit = std::pow(10.0, -decimals);
+  if (value >= lo + unit && value <= hi - unit) return true;
+  if (!(value > lo - unit && value < hi + unit)) return false;
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
   const float read = std::strtof(text, nullptr);

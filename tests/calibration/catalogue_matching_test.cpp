@@ -156,10 +156,11 @@ TEST_F(CatalogueMatchingTest, RadiusFromTheCalibrationAccuracy) {
     list.push_back(ProjectedAt(10.0F + 30.0F * column, 20.0F + 30.0F * row));
   }
   std::vector<float> nearest(list.size());
-  EXPECT_FLOAT_EQ(MatchRadiusSquared(list.data(), 40, nearest.data()), 2.0F);
+  std::vector<int> order(list.size());
+  EXPECT_FLOAT_EQ(MatchRadiusSquared(list.data(), 40, nearest.data(), order.data()), 2.0F);
   // OcRms 12': R = 6; forty stars 30 pixels apart give D = 29.9: r = 6.
   OcRms = 12.0F;
-  EXPECT_FLOAT_EQ(MatchRadiusSquared(list.data(), 40, nearest.data()), 36.0F);
+  EXPECT_FLOAT_EQ(MatchRadiusSquared(list.data(), 40, nearest.data(), order.data()), 36.0F);
   EXPECT_FLOAT_EQ(nearest[0], 900.0F);
 }
 
@@ -174,7 +175,8 @@ TEST_F(CatalogueMatchingTest, RadiusFromTheCrowding) {
     list.push_back(ProjectedAt(20.0F + 19.0F * step, 250.0F - 10.0F * step));
   }
   std::vector<float> nearest(list.size());
-  EXPECT_NEAR(MatchRadiusSquared(list.data(), 20, nearest.data()), 2.9 * 2.9, 1e-4);
+  std::vector<int> order(list.size());
+  EXPECT_NEAR(MatchRadiusSquared(list.data(), 20, nearest.data(), order.data()), 2.9 * 2.9, 1e-4);
   EXPECT_FLOAT_EQ(nearest[0], 9.0F);
   EXPECT_FLOAT_EQ(nearest[1], 9.0F);
 }
@@ -182,12 +184,44 @@ TEST_F(CatalogueMatchingTest, RadiusFromTheCrowding) {
 TEST_F(CatalogueMatchingTest, RadiusWithoutProjectedStars) {
   OcRms = 12.0F;
   FieldSizeDeg = 48;
-  EXPECT_FLOAT_EQ(MatchRadiusSquared(nullptr, 0, nullptr), 2.0F);
+  EXPECT_FLOAT_EQ(MatchRadiusSquared(nullptr, 0, nullptr, nullptr), 2.0F);
   // A single star has no neighbour: its distance stays 999999.
   RefStar alone = ProjectedAt(50.0F, 50.0F);
   float nearest = 0.0F;
-  EXPECT_FLOAT_EQ(MatchRadiusSquared(&alone, 1, &nearest), 36.0F);
+  int order = 0;
+  EXPECT_FLOAT_EQ(MatchRadiusSquared(&alone, 1, &nearest, &order), 36.0F);
   EXPECT_FLOAT_EQ(nearest, 999999.0F);
+}
+
+TEST_F(CatalogueMatchingTest, NearestNeighboursAreThoseOfAllPairs) {
+  // 500 stars at pseudo-random places, some on the same column, some on
+  // the same spot: each one's nearest squared distance against a plain
+  // comparison of all pairs.
+  std::vector<RefStar> list;
+  std::uint32_t random = 2024;
+  auto next = [&random](int range) {
+    random = random * 1664525U + 1013904223U;
+    return static_cast<float>((random >> 8) % static_cast<std::uint32_t>(range));
+  };
+  for (int i = 0; i < 500; ++i) {
+    const float x = i % 50 == 0 ? 100.0F : next(3840) / 10.0F;
+    list.push_back(ProjectedAt(x, next(2880) / 10.0F));
+  }
+  list[7] = list[3];
+  std::vector<float> nearest(list.size());
+  std::vector<int> order(list.size());
+  MatchRadiusSquared(list.data(), 500, nearest.data(), order.data());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    float expected = 999999.0F;
+    for (std::size_t j = 0; j < list.size(); ++j) {
+      if (j == i) continue;
+      const float dx = list[i].X - list[j].X;
+      const float dy = list[i].Y - list[j].Y;
+      expected = std::min(expected, dx * dx + dy * dy);
+    }
+    EXPECT_EQ(nearest[i], expected) << i;
+  }
+  EXPECT_EQ(nearest[7], 0.0F);
 }
 
 // --- pairing ---

@@ -26,20 +26,18 @@
 #include "support/star_field.h"
 #include "support/synthetic_camera.h"
 #include "support/temp_dir.h"
-#include "support/wcs_camera.h"
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr int kWidth = 384;
 constexpr int kHeight = 288;
-// Sidereal hours per solar hour (IAU 1982 value, as the textbooks give it).
-constexpr double kSiderealRate = 1.00273790935;
 
 // The rendering: a flat background with Gaussian noise, stars of Gaussian
 // profile whose total flux (grey levels summed over the profile) is
-// 10^(-0.4 (m - kZeroPoint)); the host takes a pixel kThreshold above the
-// background as a star pixel.
+// 10^(-0.4 (m - kZeroPoint)), placed by the textbook projection of the
+// camera; the host takes a pixel kThreshold above the background as a star
+// pixel.
 constexpr int kBackground = 20;
 constexpr double kNoiseSigma = 1.0;
 constexpr double kPsfSigma = 0.8;
@@ -48,11 +46,6 @@ constexpr int kThreshold = 6;
 
 constexpr int kFrames = 5;
 constexpr int kMinutesBetweenFrames = 4;
-
-struct RenderedCatalogStar {
-  RenderedStar star;
-  float magnitude;
-};
 
 class FrameAnalysisEndToEndTest : public testing::Test {
  protected:
@@ -97,23 +90,6 @@ class FrameAnalysisEndToEndTest : public testing::Test {
     ResetSharedSettings();
   }
 
-  // The catalogue stars in the frame `minutes` after the reference instant,
-  // placed by wcslib's TAN projection of the camera: an unguided camera sees
-  // a star where the reference sky stood earlier by the sidereal time passed.
-  std::vector<RenderedCatalogStar> StarsInFrame(int minutes) {
-    WcsTanCamera wcs(camera);
-    const double turned = minutes / 60.0 * kSiderealRate;
-    std::vector<RenderedCatalogStar> stars;
-    for (const TestStar& s : catalogue) {
-      double x = 0.0, y = 0.0;
-      if (!wcs.SkyToPixel(std::fmod(s.raHours - turned + 24.0, 24.0), s.deDeg, &x, &y)) continue;
-      if (x < -10.0 || x > kWidth + 10.0 || y < -10.0 || y > kHeight + 10.0) continue;
-      const double flux = std::pow(10.0, -0.4 * (s.magnitude - kZeroPoint));
-      stars.push_back({{x, y, flux / (2.0 * kPi * kPsfSigma * kPsfSigma)}, s.magnitude});
-    }
-    return stars;
-  }
-
   // The shared wide-field camera in Orion at 6' per pixel (38 x 29 degrees),
   // order 1: about 130 stars of the catalogue per frame reach the threshold.
   CameraGeometry camera = [] {
@@ -131,13 +107,13 @@ class FrameAnalysisEndToEndTest : public testing::Test {
 // magnitude counts matched stars: of the stars whose pixel lies in the
 // frame, n leave a star pixel at their nearest pixel after thresholding;
 // the answer is the magnitude of the n-th brightest of them.
-float FaintestLetThrough(const std::vector<RenderedCatalogStar>& stars,
+float FaintestLetThrough(const std::vector<FrameStar>& stars,
                          const std::vector<std::uint8_t>& starPixels) {
   std::vector<float> inFrame;
   int through = 0;
-  for (const RenderedCatalogStar& s : stars) {
-    const long x = std::lround(s.star.x);
-    const long y = std::lround(s.star.y);
+  for (const FrameStar& s : stars) {
+    const long x = std::lround(s.profile.x);
+    const long y = std::lround(s.profile.y);
     if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) continue;
     inFrame.push_back(s.magnitude);
     if (starPixels[static_cast<std::size_t>(y * kWidth + x)] != 0) ++through;
@@ -160,9 +136,10 @@ TEST_F(FrameAnalysisEndToEndTest, WrittenFileRecoversTheCameraAndTheLimitFollows
     const int minutes = k * kMinutesBetweenFrames;
     ObservationDate = {9, 2, 2021};
     ObservationTime = {20, minutes, 0.0F};
-    const std::vector<RenderedCatalogStar> stars = StarsInFrame(minutes);
+    const std::vector<FrameStar> stars =
+        CatalogStarsInFrame(catalogue, camera, kWidth, kHeight, minutes / 60.0, kZeroPoint, kPsfSigma);
     std::vector<RenderedStar> profiles;
-    for (const RenderedCatalogStar& s : stars) profiles.push_back(s.star);
+    for (const FrameStar& s : stars) profiles.push_back(s.profile);
     const auto seed = 1000U + static_cast<unsigned>(k);
     RenderStarField(profiles, kWidth, kHeight, kBackground, kPsfSigma, kNoiseSigma, seed, frame);
     ThresholdFrame(frame, kBackground, kThreshold, starPixels);

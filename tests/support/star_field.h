@@ -6,8 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <random>
 #include <vector>
+
+#include "support/catalog_file.h"
+#include "support/plate_support.h"
+#include "support/synthetic_camera.h"
 
 // One star to render: position (pixels, the centre of pixel (i, j) at
 // (i, j)) and peak height above the background (grey levels).
@@ -15,6 +20,48 @@ struct RenderedStar {
   double x, y;
   double peak;
 };
+
+// A catalogue star in a frame: its profile and its catalogue magnitude.
+struct FrameStar {
+  RenderedStar profile;
+  float magnitude;
+};
+
+// The stars of `catalogue` that the unguided order-1 camera `g` sees
+// `hoursLater` hours of UT after its reference instant, within 10 pixels of
+// a width x height frame, placed by the textbook gnomonic projection: the
+// camera sees a star where the reference sky stood earlier by the sidereal
+// time passed (1.00273790935 sidereal hours per hour, IAU 1982).  Each star
+// is a Gaussian profile of psfSigma pixels whose total flux (grey levels
+// summed over the profile) is 10^(-0.4 (magnitude - zeroPoint)).
+inline std::vector<FrameStar> CatalogStarsInFrame(const std::vector<TestStar>& catalogue, const CameraGeometry& g,
+                                                  int width, int height, double hoursLater, double zeroPoint,
+                                                  double psfSigma) {
+  const double turned = hoursLater * 1.00273790935 * std::numbers::pi / 12.0;
+  const double s = g.scaleDeg * std::numbers::pi / 180.0;
+  const double t = g.rotationDeg * std::numbers::pi / 180.0;
+  std::vector<FrameStar> stars;
+  for (const TestStar& star : catalogue) {
+    const double ra = star.raHours * std::numbers::pi / 12.0 - turned;
+    const double de = star.deDeg * std::numbers::pi / 180.0;
+    const double ra0 = CameraRa0(g);
+    const double de0 = CameraDe0(g);
+    // Only the hemisphere about the tangent point projects.
+    if (std::sin(de0) * std::sin(de) + std::cos(de0) * std::cos(de) * std::cos(ra - ra0) <= 0.1) continue;
+    double east = 0.0, north = 0.0;
+    SkyToGnomonic(ra, de, ra0, de0, &east, &north);
+    // Standard coordinates of the record (towards decreasing RA and Dec),
+    // turned back by the camera's rotation and scaled to pixels.
+    const double xi = -east;
+    const double eta = -north;
+    const double x = g.centerX + (std::cos(t) * xi + std::sin(t) * eta) / s;
+    const double y = g.centerY + (-std::sin(t) * xi + std::cos(t) * eta) / s;
+    if (x < -10.0 || x > width + 10.0 || y < -10.0 || y > height + 10.0) continue;
+    const double flux = std::pow(10.0, -0.4 * (star.magnitude - zeroPoint));
+    stars.push_back({{x, y, flux / (2.0 * std::numbers::pi * psfSigma * psfSigma)}, star.magnitude});
+  }
+  return stars;
+}
 
 // frame: out, width x height bytes, rows top-down: background + the stars'
 // profiles peak exp(-r^2 / (2 psfSigma^2)) + noise of noiseSigma grey levels
