@@ -47,13 +47,17 @@ CameraGeometry Camera() {
   return g;
 }
 
+// The bright-star catalogue of the tests.
+std::string CataloguePath() {
+  const char* dir = std::getenv("KESTRIX_TEST_DATA");
+  return std::string(dir != nullptr ? dir : KESTRIX_TEST_DATA_DIR) + "/bright_stars.tyc";
+}
+
 const std::vector<TestStar>& Catalogue() {
   static const std::vector<TestStar> stars = [] {
-    const char* dir = std::getenv("KESTRIX_TEST_DATA");
-    const std::string path = std::string(dir != nullptr ? dir : KESTRIX_TEST_DATA_DIR) + "/bright_stars.tyc";
-    std::vector<TestStar> read = ReadTestCatalog(path);
+    std::vector<TestStar> read = ReadTestCatalog(CataloguePath());
     if (read.empty()) {
-      std::fprintf(stderr, "no catalogue at %s\n", path.c_str());
+      std::fprintf(stderr, "no catalogue at %s\n", CataloguePath().c_str());
       std::abort();
     }
     return read;
@@ -65,9 +69,9 @@ const std::vector<TestStar>& Catalogue() {
 const std::vector<std::uint8_t>& Frame() {
   static const std::vector<std::uint8_t> frame = [] {
     std::vector<RenderedStar> profiles;
-    for (const FrameStar& s : CatalogStarsInFrame(Catalogue(), Camera(), kWidth, kHeight, 0.0, kZeroPoint, kPsfSigma)) {
-      profiles.push_back(s.profile);
-    }
+    const std::vector<FrameStar> stars =
+        CatalogStarsInFrame(Catalogue(), Camera(), kWidth, kHeight, 0.0, kZeroPoint, kPsfSigma);
+    for (const FrameStar& s : stars) profiles.push_back(s.profile);
     std::vector<std::uint8_t> rendered;
     RenderStarField(profiles, kWidth, kHeight, kBackground, kPsfSigma, kNoiseSigma, 7, rendered);
     return rendered;
@@ -159,11 +163,7 @@ void BM_ComputeLM(benchmark::State& state) {
   const bool advancing = state.range(0) != 0;
   const PlatePtr plate = SetUpCamera();
   TempDir dir;
-  std::filesystem::copy_file(std::string(std::getenv("KESTRIX_TEST_DATA") != nullptr
-                                             ? std::getenv("KESTRIX_TEST_DATA")
-                                             : KESTRIX_TEST_DATA_DIR) +
-                                 "/bright_stars.tyc",
-                             dir.File(CatalogFileName));
+  std::filesystem::copy_file(CataloguePath(), dir.File(CatalogFileName));
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   ResetFrameAnalysis();

@@ -34,9 +34,9 @@ struct FrameStar {
 // time passed (1.00273790935 sidereal hours per hour, IAU 1982).  Each star
 // is a Gaussian profile of psfSigma pixels whose total flux (grey levels
 // summed over the profile) is 10^(-0.4 (magnitude - zeroPoint)).
-inline std::vector<FrameStar> CatalogStarsInFrame(const std::vector<TestStar>& catalogue, const CameraGeometry& g,
-                                                  int width, int height, double hoursLater, double zeroPoint,
-                                                  double psfSigma) {
+inline std::vector<FrameStar> CatalogStarsInFrame(const std::vector<TestStar>& catalogue,
+                                                  const CameraGeometry& g, int width, int height,
+                                                  double hoursLater, double zeroPoint, double psfSigma) {
   const double turned = hoursLater * 1.00273790935 * std::numbers::pi / 12.0;
   const double s = g.scaleDeg * std::numbers::pi / 180.0;
   const double t = g.rotationDeg * std::numbers::pi / 180.0;
