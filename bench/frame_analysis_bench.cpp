@@ -40,12 +40,7 @@ constexpr double kNoiseSigma = 1.0;
 constexpr double kPsfSigma = 0.8;
 constexpr double kZeroPoint = 9.15;  // magnitude of a star of total flux 1
 
-// The wide-field camera of the tests at 6' per pixel, unguided.
-CameraGeometry Camera() {
-  CameraGeometry g = WideFieldCamera(1);
-  g.scaleDeg = 0.1;
-  return g;
-}
+CameraGeometry Camera() { return AnalysedCamera(); }
 
 // The bright-star catalogue of the tests.
 std::string CataloguePath() {
@@ -79,29 +74,11 @@ const std::vector<std::uint8_t>& Frame() {
   return frame;
 }
 
-// The shared settings of the camera and its calibration, as the reader
-// leaves them; a size limit that rejects no star of the frame.
+// The camera's settings and calibration, with a size limit that rejects
+// no star of the frame.
 PlatePtr SetUpCamera() {
-  ResetSharedSettings();
-  ImageWidth = kWidth;
-  ImageHeight = kHeight;
-  PalMode = 1;
-  OperationMode = 0;
-  ReferenceDate = {2021, 2, 9};
-  ReferenceTime = {20, 0, 0};
-  ObservationDate = {9, 2, 2021};
-  ObservationTime = {20, 0, 0.0F};
-  FieldSizeDeg = CameraFieldSizeDeg(Camera(), kWidth, kHeight);
-  OcRms = 1.0F;
-  NoiseLevel = 10.0F;
+  PlatePtr plate = SetUpAnalysedCamera(Camera(), kZeroPoint);
   MaxStarDiameter = 10.0F;
-  MinStarDiameter = 1.0F;
-  for (int v = 0; v < 256; ++v) GammaTable[v] = v;
-  PlatePtr plate = MakeSyntheticCamera(Camera());
-  plate->PhotometricSlope = -2.5F;
-  plate->PhotometricOffset = static_cast<float>(kZeroPoint);
-  plate->MaxRefStarMagnitude = 6.0F;
-  plate->NominalLimMagnitude = 5.5F;
   return plate;
 }
 

@@ -50,26 +50,9 @@ constexpr int kMinutesBetweenFrames = 4;
 class FrameAnalysisEndToEndTest : public testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = kWidth;
-    ImageHeight = kHeight;
-    PalMode = 1;
-    // The known camera: unguided, calibrated for 2021-02-09 20:00:00 UT.
-    OperationMode = 0;
-    ReferenceDate = {2021, 2, 9};
-    ReferenceTime = {20, 0, 0};
-    FieldSizeDeg = CameraFieldSizeDeg(camera, kWidth, kHeight);
-    OcRms = 1.0F;
-    for (int v = 0; v < 256; ++v) GammaTable[v] = v;
-    // The settings the reader would have left for the file's header.
-    NoiseLevel = 10.0F;
-    MaxStarDiameter = 5.0F;
-    MinStarDiameter = 1.0F;
-    plate = MakeSyntheticCamera(camera);
-    plate->PhotometricSlope = -2.5F;
-    plate->PhotometricOffset = static_cast<float>(kZeroPoint);
-    plate->MaxRefStarMagnitude = 6.0F;
-    plate->NominalLimMagnitude = 5.5F;
+    // The known camera: unguided, calibrated for 2021-02-09 20:00:00 UT,
+    // with the settings the reader would have left for the file's header.
+    plate = SetUpAnalysedCamera(camera, kZeroPoint);
 
     home = std::filesystem::current_path();
     catalogue = ReadTestCatalog(TestDataPath("bright_stars.tyc"));
@@ -90,13 +73,8 @@ class FrameAnalysisEndToEndTest : public testing::Test {
     ResetSharedSettings();
   }
 
-  // The shared wide-field camera in Orion at 6' per pixel (38 x 29 degrees),
-  // order 1: about 130 stars of the catalogue per frame reach the threshold.
-  CameraGeometry camera = [] {
-    CameraGeometry g = WideFieldCamera(1);
-    g.scaleDeg = 0.1;
-    return g;
-  }();
+  // About 130 stars of the catalogue per frame reach the threshold.
+  CameraGeometry camera = AnalysedCamera();
   PlatePtr plate;
   std::vector<TestStar> catalogue;
   TempDir dir;

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "common/globals.h"
 #include "support/catalog_file.h"
 #include "support/plate_support.h"
 #include "support/synthetic_camera.h"
@@ -20,6 +21,43 @@ struct RenderedStar {
   double x, y;
   double peak;
 };
+
+// The camera of the frame analysis tests and benchmarks: the shared
+// wide-field camera in Orion at 6' per pixel (38 x 29 degrees), order 1.
+inline CameraGeometry AnalysedCamera() {
+  CameraGeometry g = WideFieldCamera(1);
+  g.scaleDeg = 0.1;
+  return g;
+}
+
+// Sets the shared settings for a PAL frame seen by the unguided camera `g`,
+// calibrated for 2021-02-09 20:00:00 UT (also the observation instant), as
+// the reader leaves them (identity gamma table, noise level 10, star
+// diameters 5 and 1, OcRms 1'), and returns its calibration with the
+// photometric equation magnitude = -2.5 log10(pixel sum) + zeroPoint.
+inline PlatePtr SetUpAnalysedCamera(const CameraGeometry& g, double zeroPoint) {
+  ResetSharedSettings();
+  ImageWidth = 384;
+  ImageHeight = 288;
+  PalMode = 1;
+  OperationMode = 0;
+  ReferenceDate = {2021, 2, 9};
+  ReferenceTime = {20, 0, 0};
+  ObservationDate = {9, 2, 2021};
+  ObservationTime = {20, 0, 0.0F};
+  FieldSizeDeg = CameraFieldSizeDeg(g, ImageWidth, ImageHeight);
+  OcRms = 1.0F;
+  NoiseLevel = 10.0F;
+  MaxStarDiameter = 5.0F;
+  MinStarDiameter = 1.0F;
+  for (int v = 0; v < 256; ++v) GammaTable[v] = v;
+  PlatePtr plate = MakeSyntheticCamera(g);
+  plate->PhotometricSlope = -2.5F;
+  plate->PhotometricOffset = static_cast<float>(zeroPoint);
+  plate->MaxRefStarMagnitude = 6.0F;
+  plate->NominalLimMagnitude = 5.5F;
+  return plate;
+}
 
 // A catalogue star in a frame: its profile and its catalogue magnitude.
 struct FrameStar {
