@@ -12,12 +12,21 @@
 #include "calibration/frame_analysis.h"
 #include "common/globals.h"
 #include "support/plate_support.h"
+#include "support/synthetic_camera.h"
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-// Scale of the test camera: 1.5 arc minutes per pixel, in radians.
-constexpr double kScale = 1.5 / 60.0 * kPi / 180.0;
+
+// An order-1 camera of 1.5' per pixel whose plate centre (192, 144) looks
+// at RA 0h, Dec 0.
+CameraGeometry Camera() {
+  CameraGeometry g;
+  g.raHours = 0.0;
+  g.deDeg = 0.0;
+  g.scaleDeg = 1.5 / 60.0;
+  return g;
+}
 
 RefStar ProjectedAt(float x, float y, float magnitude = 3.0F) {
   RefStar star{};
@@ -36,44 +45,17 @@ class CatalogueMatchingTest : public testing::Test {
     ImageWidth = 384;
     ImageHeight = 288;
     OperationMode = 1;  // guided: pixel-to-sky without time transfer
-    plate = NewClearedPlate();
+    plate = MakeSyntheticCamera(Camera());
     plate->MaxRefStarMagnitude = 6.0F;
-    AimCamera(0.0, 0.0);
     image.assign(static_cast<std::size_t>(ImageWidth * ImageHeight), 7);
     pairStar.assign(FillStackSize, -1);
     pairDetection.assign(FillStackSize, -1);
   }
   void TearDown() override { ResetSharedSettings(); }
 
-  // Order-1 camera of 1.5'/pixel with the plate centre (192, 144) at
-  // (ra0, de0), radians: xi = s dx, eta = s dy.
-  void AimCamera(double ra0, double de0) {
-    ra0_ = ra0;
-    de0_ = de0;
-    AllocatePlateConstants(plate.get(), 1);
-    PlateSolution* p = plate.get();
-    p->CenterRa = static_cast<float>(ra0);
-    p->CenterDe = static_cast<float>(de0);
-    p->CenterOfPlateX = 192.0F;
-    p->CenterOfPlateY = 144.0F;
-    double** k = p->PlateConstants;
-    for (int i = 1; i <= 3; ++i) k[i][1] = k[i][2] = 0.0;
-    k[1][1] = kScale;
-    k[2][2] = kScale;
-    p->CenterVector[0] = static_cast<float>(std::cos(ra0) * std::cos(de0));
-    p->CenterVector[1] = static_cast<float>(std::sin(ra0) * std::cos(de0));
-    p->CenterVector[2] = static_cast<float>(std::sin(de0));
-    p->AxisP[0] = static_cast<float>(std::cos(ra0) * std::sin(de0));
-    p->AxisP[1] = static_cast<float>(std::sin(ra0) * std::sin(de0));
-    p->AxisP[2] = static_cast<float>(-std::cos(de0));
-    p->AxisQ[0] = static_cast<float>(std::sin(ra0));
-    p->AxisQ[1] = static_cast<float>(-std::cos(ra0));
-    p->AxisQ[2] = 0.0F;
-  }
-
   // Textbook position of a pixel: RA hours (-12 .. 12 about 0), Dec degrees.
-  void SkyOf(double x, double y, double* raHours, double* deDeg) const {
-    const SkyPosition sky = GnomonicToSky(-(x - 192.0) * kScale, -(y - 144.0) * kScale, ra0_, de0_);
+  static void SkyOf(double x, double y, double* raHours, double* deDeg) {
+    const SkyPosition sky = CameraPixelToSky(Camera(), x, y);
     *raHours = sky.ra * 12.0 / kPi;
     if (*raHours > 12.0) *raHours -= 24.0;
     *deDeg = sky.de * 180.0 / kPi;
@@ -87,7 +69,6 @@ class CatalogueMatchingTest : public testing::Test {
   }
 
   PlatePtr plate;
-  double ra0_ = 0.0, de0_ = 0.0;
   std::vector<std::uint8_t> image;
   std::vector<int> pairStar, pairDetection;
   NearPairSums sums{};
