@@ -30,3 +30,42 @@ struct KeyboardProvider {
 // Routes the three functions above to `provider`; nullptr gives the
 // keyboard back to the console.
 void SetKeyboardProvider(const KeyboardProvider* provider);
+
+// Extended codes of the DOS keyboard: the byte after the 0 prefix.
+inline constexpr int ExtendedAltS = 31;
+inline constexpr int ExtendedF1 = 59;  // F2 to F10 follow: 60 to 68
+inline constexpr int ExtendedHome = 71;
+inline constexpr int ExtendedUp = 72;
+inline constexpr int ExtendedPageUp = 73;
+inline constexpr int ExtendedLeft = 75;
+inline constexpr int ExtendedCenter = 76;  // keypad 5
+inline constexpr int ExtendedRight = 77;
+inline constexpr int ExtendedEnd = 79;
+inline constexpr int ExtendedDown = 80;
+inline constexpr int ExtendedPageDown = 81;
+inline constexpr int ExtendedInsert = 82;
+inline constexpr int ExtendedDel = 83;
+inline constexpr int ExtendedShiftF1 = 84;  // Shift+F2 to Shift+F10 follow: 85 to 93
+inline constexpr int ExtendedF11 = 133;
+inline constexpr int ExtendedF12 = 134;
+inline constexpr int ExtendedShiftF11 = 135;
+inline constexpr int ExtendedShiftF12 = 136;
+
+// Shift flag that a Shift-modified terminal key reports (the terminal does
+// not tell which Shift key was held; the left one is reported).
+inline constexpr int ShiftStateLeft = 2;
+
+// Reads one line of the console as typed (a terminal in its normal line
+// mode, with echo).  Stores at most size - 1 characters and a terminating
+// zero in `line`, without the line end ("\n", or "\r\n" as a DOS text file
+// ends its lines); the rest of a longer line is read and dropped, so that it
+// never reaches a later key read.  Returns the number of characters stored,
+// or -1 when the input has ended before any character of the line.
+int ReadConsoleLine(char* line, int size);
+
+// Reads the console from the file descriptor `fd` from now on (standard
+// input, 0, at program start): a terminal in raw mode with its escape
+// sequences decoded, anything else as bytes that stand as they are.  Gives a
+// terminal in raw mode its former settings back first and drops what was
+// read ahead.  Tests use it to drive a pseudo-terminal or a pipe.
+void UseConsoleInput(int fd);

@@ -25,6 +25,7 @@
 #include "support/refstar_read.h"
 #include "support/refstar_camera.h"
 #include "support/temp_dir.h"
+#include "support/textbook_astronomy.h"
 
 using testing::HasSubstr;
 using testing::Not;
@@ -42,40 +43,6 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   return text;
-}
-
-// Meeus (7.1): Julian day of a Gregorian calendar date with a day fraction.
-double JulianDay(int year, int month, double day) {
-  if (month <= 2) {
-    year -= 1;
-    month += 12;
-  }
-  const int a = year / 100;
-  const int b = 2 - a + a / 4;
-  return std::floor(365.25 * (year + 4716)) + std::floor(30.6001 * (month + 1)) + day + b - 1524.5;
-}
-
-// Meeus (12.4): mean sidereal time at Greenwich of a Julian day, degrees.
-double GreenwichSiderealDeg(double jd) {
-  const double t = (jd - 2451545.0) / 36525.0;
-  const double theta =
-      280.46061837 + 360.98564736629 * (jd - 2451545.0) + 0.000387933 * t * t - t * t * t / 38710000.0;
-  return std::fmod(std::fmod(theta, 360.0) + 360.0, 360.0);
-}
-
-struct Horizontal {
-  double azimuth;  // degrees from north through east
-  double altitude;
-};
-
-// Meeus (13.5), (13.6) for the local sidereal time in degrees; the azimuth
-// from the south is turned to the north.
-Horizontal ToHorizontal(double lstDeg, double raHours, double deDeg, double latDeg) {
-  const double h = (lstDeg - raHours * 15.0) * kDeg;
-  const double d = deDeg * kDeg, phi = latDeg * kDeg;
-  const double fromSouth = std::atan2(std::sin(h), std::cos(h) * std::sin(phi) - std::tan(d) * std::cos(phi));
-  const double altitude = std::asin(std::sin(phi) * std::sin(d) + std::cos(phi) * std::cos(d) * std::cos(h));
-  return {std::fmod(fromSouth / kDeg + 180.0, 360.0), altitude / kDeg};
 }
 
 // The report's per-star label: the colon stands in column 25.

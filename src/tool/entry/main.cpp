@@ -1,10 +1,5 @@
-// Entry of the kestrix executable.
-#include <cstdio>
+// Entry of the kestrix executable; the exit status is the tool's result
+// (-1 on an error, which the shell sees as 255).
+#include "tool/kestrix.h"
 
-int main(int argc, char** /*argv*/) {
-  if (argc < 2 || argc > 4) {
-    std::printf("usage: Kestrix reffile [refimage] [txtfile]\n");
-    return -1;
-  }
-  return 0;
-}
+int main(int argc, char** argv) { return RunKestrix(argc, argv); }

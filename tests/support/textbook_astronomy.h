@@ -1,0 +1,42 @@
+// Textbook formulas of J. Meeus, Astronomical Algorithms (2nd ed.), in double
+// precision and independent of the code under test: the expected values of
+// tests that turn dates and sky positions into horizontal coordinates.
+#pragma once
+
+#include <cmath>
+#include <numbers>
+
+struct Horizontal {
+  double azimuth;  // degrees from north through east
+  double altitude;
+};
+
+// Meeus (7.1): Julian day of a Gregorian calendar date with a day fraction.
+inline double JulianDay(int year, int month, double day) {
+  if (month <= 2) {
+    year -= 1;
+    month += 12;
+  }
+  const int a = year / 100;
+  const int b = 2 - a + a / 4;
+  return std::floor(365.25 * (year + 4716)) + std::floor(30.6001 * (month + 1)) + day + b - 1524.5;
+}
+
+// Meeus (12.4): mean sidereal time at Greenwich of a Julian day, degrees.
+inline double GreenwichSiderealDeg(double jd) {
+  const double t = (jd - 2451545.0) / 36525.0;
+  const double theta =
+      280.46061837 + 360.98564736629 * (jd - 2451545.0) + 0.000387933 * t * t - t * t * t / 38710000.0;
+  return std::fmod(std::fmod(theta, 360.0) + 360.0, 360.0);
+}
+
+// Meeus (13.5), (13.6) for the local sidereal time in degrees; the azimuth
+// from the south is turned to the north.
+inline Horizontal ToHorizontal(double lstDeg, double raHours, double deDeg, double latDeg) {
+  constexpr double kRad = std::numbers::pi / 180.0;
+  const double h = (lstDeg - raHours * 15.0) * kRad;
+  const double d = deDeg * kRad, phi = latDeg * kRad;
+  const double fromSouth = std::atan2(std::sin(h), std::cos(h) * std::sin(phi) - std::tan(d) * std::cos(phi));
+  const double altitude = std::asin(std::sin(phi) * std::sin(d) + std::cos(phi) * std::cos(d) * std::cos(h));
+  return {std::fmod(fromSouth / kRad + 180.0, 360.0), altitude / kRad};
+}
