@@ -4,7 +4,8 @@
 //   detected stars) beside SEP's sep_extract on the same frame at the same
 //   threshold;
 // - the whole ComputeLM per frame, at a fixed instant and with the instant
-//   advancing by one PAL frame (0.04 s) per call, as a running camera does.
+//   changing by one PAL frame (0.04 s) on every call, as for a running
+//   camera.
 #include <benchmark/benchmark.h>
 // The SEP header declares C functions without C linkage for C++.
 extern "C" {
@@ -133,11 +134,12 @@ void BM_SepExtract(benchmark::State& state) {
 }
 BENCHMARK(BM_SepExtract)->Unit(benchmark::kMicrosecond);
 
-// ComputeLM on the thresholded frame; argument 1 advances the observation
-// instant by 0.04 s per call.  Each call starts with a fresh copy of the
-// star pixel image (110,592 bytes), which ComputeLM overwrites.
+// ComputeLM on the thresholded frame; with argument 1 the observation
+// instant moves by 0.04 s on every call, back and forth so that the sky
+// stays where the frame shows it.  Each call starts with a fresh copy of
+// the star pixel image (110,592 bytes), which ComputeLM overwrites.
 void BM_ComputeLM(benchmark::State& state) {
-  const bool advancing = state.range(0) != 0;
+  const bool moving = state.range(0) != 0;  // the instant changes on every call
   const PlatePtr plate = SetUpCamera();
   TempDir dir;
   std::filesystem::copy_file(CataloguePath(), dir.File(CatalogFileName));
@@ -154,11 +156,7 @@ void BM_ComputeLM(benchmark::State& state) {
   int frame = 0, projected = 0, matched = 0, detected = 0, persistent = 0;
   float faintest = 0.0F, limit = 0.0F, mean[6] = {};
   for (auto _ : state) {
-    if (advancing) {
-      const double seconds = frame * 0.04;
-      ObservationTime = {20, static_cast<int>(seconds / 60.0),
-                         static_cast<float>(seconds - 60.0 * std::floor(seconds / 60.0))};
-    }
+    if (moving) ObservationTime.Second = frame % 2 == 0 ? 0.0F : 0.04F;
     std::fill(rows.begin(), rows.end(), frame);
     std::memcpy(starPixels.data(), thresholded.data(), starPixels.size());
     ComputeLM(plate.get(), frame, rows.data(), starPixels.data(), hits.data(), hitImage.data(), &persistent,
