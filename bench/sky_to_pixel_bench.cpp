@@ -1,8 +1,8 @@
 // Sky to pixel on a PAL frame: the whole-pixel table build beside the same
 // number of plain ComputeRaDe calls (target: within 1.5 times), the
 // fifth-pixel build, warm queries over the whole bright-star catalogue
-// (target: under 2 microseconds per query) and the pass that follows a
-// change of time for an unguided camera.
+// (target: under 2 microseconds per query) and the cost of a change of time
+// for an unguided camera.
 //
 // The benchmarks run in registration order: the fifth-pixel build comes last
 // because the tables keep fifth pixels once they have been asked for.
@@ -119,8 +119,10 @@ void BM_WarmQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_WarmQuery)->Unit(benchmark::kMillisecond);
 
-// An unguided camera at a new time each iteration: the tables turn about
-// the pole instead of being built again.
+// An unguided camera at a new time each iteration: the sky's turn about the
+// pole is kept as one angle by which queries are turned back, so a change of
+// time costs one ComputeRaDe call and a sine and cosine, not a pass over the
+// tables; measured per change with one query.
 void BM_TimeChangePass(benchmark::State& state) {
   const PlatePtr record = SetUpCamera(3);
   const Star star{5.5F, 0.0F, 1.0F, 5.0F, 0.0F, 1.0F};
@@ -132,9 +134,9 @@ void BM_TimeChangePass(benchmark::State& state) {
     Query(record.get(), 0, star, &x, &y);
     benchmark::DoNotOptimize(x);
   }
-  state.counters["items"] = kPixels;
+  state.counters["items"] = 1;
 }
-BENCHMARK(BM_TimeChangePass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeChangePass)->Unit(benchmark::kNanosecond);
 
 void BM_FifthPixelBuild(benchmark::State& state) { TableBuild(state, 1); }
 BENCHMARK(BM_FifthPixelBuild)->Arg(3)->Unit(benchmark::kMillisecond);

@@ -50,17 +50,14 @@ void SinCos(double a, double* sine, double* cosine) {
 }
 
 // Per table point (column c, row r at index r columns + c), 32-bit floats:
-// ra the right ascension in hours as built; cosDe the cosine of the
-// declination; vx, vy, vz the unit vector of the point at the current
-// instant.  The search measures chords between unit vectors rather than the
-// cosine of the distance: with float tables the cosine near 1 holds too few
-// digits to tell neighbouring fifth-pixel points apart, the chord does.
+// vx, vy, vz the unit vector of the point at the instant of the build.  The
+// search measures chords between unit vectors rather than the cosine of the
+// distance: with float tables the cosine near 1 holds too few digits to tell
+// neighbouring fifth-pixel points apart, the chord does.
 struct Tables {
   int factor = 1;             // table points per pixel along each axis, 1 or 5
   int width = 0, height = 0;  // ImageWidth, ImageHeight when allocated
   int columns = 0, rows = 0;  // factor width, factor height
-  float* ra = nullptr;
-  float* cosDe = nullptr;
   float* vx = nullptr;
   float* vy = nullptr;
   float* vz = nullptr;
@@ -107,12 +104,16 @@ std::int32_t builtMode = 0;
 PlateSolution* savedPlate = nullptr;  // allocated with the tables
 double savedConstants[10][2] = {};
 Instant savedInstant{};
-double builtOffset = 0.0;   // SiderealOffset of the full build, hours
-double appliedShift = 0.0;  // sidereal hours the vectors are turned by since, hours
+double builtOffset = 0.0;  // SiderealOffset of the full build, hours
+// Sidereal hours that the sky has turned since the build (unguided cameras),
+// with the cosine and sine of that angle.  A query turns the star back by it
+// instead of turning every table point forward.
+double turnHours = 0.0;
+double turnCos = 1.0;
+double turnSin = 0.0;
 
 void FreeTables() {
-  for (void* p : {static_cast<void*>(tables.ra), static_cast<void*>(tables.cosDe),
-                  static_cast<void*>(tables.vx), static_cast<void*>(tables.vy),
+  for (void* p : {static_cast<void*>(tables.vx), static_cast<void*>(tables.vy),
                   static_cast<void*>(tables.vz), static_cast<void*>(tables.columnGrid),
                   static_cast<void*>(tables.rowGrid), static_cast<void*>(savedPlate)}) {
     std::free(p);
@@ -142,16 +143,13 @@ bool AllocateTables(int factor) {
   tables.height = ImageHeight;
   tables.columns = static_cast<int>(columns);
   tables.rows = static_cast<int>(rows);
-  tables.ra = static_cast<float*>(ComputeXYAllocate(bytes));
-  tables.cosDe = static_cast<float*>(ComputeXYAllocate(bytes));
   tables.vx = static_cast<float*>(ComputeXYAllocate(bytes));
   tables.vy = static_cast<float*>(ComputeXYAllocate(bytes));
   tables.vz = static_cast<float*>(ComputeXYAllocate(bytes));
   tables.columnGrid = static_cast<std::uint8_t*>(ComputeXYAllocate(kGridCells));
   tables.rowGrid = static_cast<std::uint8_t*>(ComputeXYAllocate(kGridCells));
   savedPlate = static_cast<PlateSolution*>(ComputeXYAllocate(sizeof(PlateSolution)));
-  if (tables.ra == nullptr || tables.cosDe == nullptr || tables.vx == nullptr ||
-      tables.vy == nullptr || tables.vz == nullptr || tables.columnGrid == nullptr ||
+  if (tables.vx == nullptr || tables.vy == nullptr || tables.vz == nullptr || tables.columnGrid == nullptr ||
       tables.rowGrid == nullptr || savedPlate == nullptr) {
     FreeTables();
     return false;
@@ -165,7 +163,7 @@ bool AllocateTables(int factor) {
 // asked for.  Returns false when they cannot be allocated.
 bool EnsureTables(int subsample) {
   int factor = subsample != 0 ? 5 : 1;
-  if (tables.ra != nullptr) {
+  if (tables.vx != nullptr) {
     if (tables.factor == 1 && factor == 5) {
       FreeTables();
     } else if (tables.width != ImageWidth || tables.height != ImageHeight) {
@@ -173,7 +171,7 @@ bool EnsureTables(int subsample) {
       FreeTables();
     }
   }
-  return tables.ra != nullptr || AllocateTables(factor);
+  return tables.vx != nullptr || AllocateTables(factor);
 }
 
 // Number of plate constants per axis that ComputeRaDe reads for the order.
@@ -217,9 +215,9 @@ bool SameCalibration(const PlateSolution* plate) {
 }
 
 // Sky position of every table point at the current instant.  Row by row:
-// first ComputeRaDe for every point (the declination waits in vz), then the
-// unit vectors, a loop of independent iterations that the processor
-// overlaps.
+// first ComputeRaDe for every point (the right ascension waits in vx, the
+// declination in vz), then the unit vectors, a loop of independent
+// iterations that the processor overlaps.
 void BuildTables(const PlateSolution* plate) {
   const double f = tables.factor;
   const auto columns = static_cast<std::size_t>(tables.columns);
@@ -227,14 +225,13 @@ void BuildTables(const PlateSolution* plate) {
     const auto y = static_cast<float>(r / f);
     const std::size_t row = static_cast<std::size_t>(r) * columns;
     for (std::size_t c = 0; c < columns; ++c) {
-      ComputeRaDe(plate, static_cast<float>(static_cast<double>(c) / f), y, &tables.ra[row + c],
+      ComputeRaDe(plate, static_cast<float>(static_cast<double>(c) / f), y, &tables.vx[row + c],
                   &tables.vz[row + c], 0.0F, 0.0F, 0.0F, 0.0F);
     }
     for (std::size_t i = row; i < row + columns; ++i) {
       double sinA = 0.0, cosA = 0.0, sinD = 0.0, cosD = 0.0;
-      SinCos(tables.ra[i] * (kPi / 12.0), &sinA, &cosA);
+      SinCos(tables.vx[i] * (kPi / 12.0), &sinA, &cosA);
       SinCos(tables.vz[i] * (kPi / 180.0), &sinD, &cosD);
-      tables.cosDe[i] = static_cast<float>(cosD);
       tables.vx[i] = static_cast<float>(cosD * cosA);
       tables.vy[i] = static_cast<float>(cosD * sinA);
       tables.vz[i] = static_cast<float>(sinD);
@@ -244,31 +241,28 @@ void BuildTables(const PlateSolution* plate) {
   builtFitCount = PlateFitCount;
   builtMode = OperationMode;
   builtOffset = SiderealOffset;
-  appliedShift = 0.0;
+  turnHours = 0.0;
+  turnCos = 1.0;
+  turnSin = 0.0;
   SaveCalibration(plate);
   ResetStartGrids();
   mustBuild = false;
 }
 
 // An unguided camera at another instant: the same pixels see the sky turned
-// by the change of the sidereal offset about the pole.  The shift is always
-// applied to the right ascensions as built, so repeated changes of time do
-// not pile up rounding.
+// about the pole by the change of the sidereal offset.  The tables keep the
+// sky of the build; the turn is kept as one angle, always measured from the
+// build, so repeated changes of time pile up no rounding.
 void TurnTables(const PlateSolution* plate) {
   float ra = 0.0F;
   float de = 0.0F;
   ComputeRaDe(plate, 0.0F, 0.0F, &ra, &de, 0.0F, 0.0F, 0.0F, 0.0F);  // refreshes SiderealOffset
   // Whole days of sidereal time turn the sky back to where it was.
-  const double shift = std::fmod(SiderealOffset - builtOffset, 24.0);
-  if (shift == appliedShift) return;
-  const std::size_t n = static_cast<std::size_t>(tables.columns) * static_cast<std::size_t>(tables.rows);
-  for (std::size_t i = 0; i < n; ++i) {
-    double sinA = 0.0, cosA = 0.0;
-    SinCos((tables.ra[i] + shift) * (kPi / 12.0), &sinA, &cosA);
-    tables.vx[i] = static_cast<float>(tables.cosDe[i] * cosA);
-    tables.vy[i] = static_cast<float>(tables.cosDe[i] * sinA);
-  }
-  appliedShift = shift;
+  const double hours = std::fmod(SiderealOffset - builtOffset, 24.0);
+  if (hours == turnHours) return;
+  turnHours = hours;
+  turnCos = std::cos(hours * (kPi / 12.0));
+  turnSin = std::sin(hours * (kPi / 12.0));
 }
 
 void BringUpToDate(const PlateSolution* plate) {
@@ -383,8 +377,12 @@ void ComputeXY(const PlateSolution* plate, int subsample, float ra, float sinRa,
   const int column = std::min(2 * startColumn, tables.columns - 1);
   const int row = std::min(2 * startRow, tables.rows - 1);
 
-  const double sx = static_cast<double>(cosDe) * cosRa;
-  const double sy = static_cast<double>(cosDe) * sinRa;
+  // The star turned back by the sky's turn since the build (a point at
+  // right ascension a in the tables stands at a + turn now).
+  const double x0 = static_cast<double>(cosDe) * cosRa;
+  const double y0 = static_cast<double>(cosDe) * sinRa;
+  const double sx = x0 * turnCos + y0 * turnSin;
+  const double sy = y0 * turnCos - x0 * turnSin;
   const double sz = sinDe;
   const SearchResult found = Search(sx, sy, sz, column, row, fresh ? 256 * f : 2 * f);
   tables.columnGrid[cell] = static_cast<std::uint8_t>(found.column / 2);

@@ -510,8 +510,9 @@ TEST_P(AllocationFailureTest, GivesTheSentinelsAndAWarningAndTheNextCallTriesAga
   EXPECT_EQ(p.y, 100.0F);
 }
 
-// The allocation that fails: each of the eight arrays in turn.
-INSTANTIATE_TEST_SUITE_P(EachArray, AllocationFailureTest, testing::Range(0, 8));
+// The allocation that fails: each of the six arrays in turn (three tables,
+// two start grids and the saved record).
+INSTANTIATE_TEST_SUITE_P(EachArray, AllocationFailureTest, testing::Range(0, 6));
 
 TEST_F(SkyToPixelTest, AFailedUpgradeToFifthPixelsFreesTheWholePixelTables) {
   const CameraGeometry g = WideFieldCamera(1);

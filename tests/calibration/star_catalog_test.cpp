@@ -46,27 +46,13 @@ class StarCatalogTest : public testing::Test {
     home = std::filesystem::current_path();
     brightStars = std::filesystem::absolute(TestDataPath("bright_stars.tyc"));
     std::filesystem::current_path(dir.path());
-    ForgetProjection();
+    ForgetProjection(record.get());
   }
   void TearDown() override {
     std::filesystem::current_path(home);
     ComputeXYAllocate = std::malloc;
     ProjectRefStarsAllocate = std::malloc;
     ResetSharedSettings();
-  }
-
-  // Back to the program-start state of both modules: with no catalogue in
-  // reach and no memory for the sky-to-pixel tables, a module that is set up
-  // gives up its stars, one that is not stays so.
-  void ForgetProjection() {
-    ForgetSkyToPixelTables();
-    ComputeXYAllocate = FailingAllocate;
-    allocationsBeforeFailure = 0;
-    int count = 0;
-    testing::internal::CaptureStdout();
-    ProjectRefStars(record.get(), -1, -1, -1, -1, 0, nullptr, nullptr, 5.0F, &count, list.data());
-    testing::internal::GetCapturedStdout();
-    ComputeXYAllocate = std::malloc;
   }
 
   void UseBrightStars() const {

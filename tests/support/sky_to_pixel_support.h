@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "calibration/sky_to_pixel.h"
+#include "calibration/star_catalog.h"
 #include "common/globals.h"
 
 // Allocations that succeed before every later one fails (see FailingAllocate).
@@ -35,5 +36,21 @@ inline void ForgetSkyToPixelTables() {
   ComputeXY(nullptr, 1, 0.0F, 0.0F, 1.0F, 0.0F, 0.0F, 1.0F, &x, &y);
   testing::internal::GetCapturedStdout();
   ImageWidth = width;
+  ComputeXYAllocate = std::malloc;
+}
+
+// Back to the program-start state of both ComputeXY and ProjectRefStars:
+// with no catalogue in reach (call it in a directory without one) and no
+// memory for the sky-to-pixel tables, a projection that is set up gives up
+// its stars, one that is not stays so.  record: any calibrated plate.
+inline void ForgetProjection(const PlateSolution* record) {
+  ForgetSkyToPixelTables();
+  ComputeXYAllocate = FailingAllocate;
+  allocationsBeforeFailure = 0;
+  int count = 0;
+  RefStar list[MaxProjectedStars];
+  testing::internal::CaptureStdout();
+  ProjectRefStars(record, -1, -1, -1, -1, 0, nullptr, nullptr, 5.0F, &count, list);
+  testing::internal::GetCapturedStdout();
   ComputeXYAllocate = std::malloc;
 }
