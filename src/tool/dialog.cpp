@@ -16,14 +16,12 @@ const ColorEntry ColorTable[ColorCount] = {
     {"Burgundy", "800000"},     {"Forest Green", "808000"}, {"Grass Green", "408080"},
 };
 
-namespace {
-
-// Tells that the input ended while a key was awaited; the message may cut
-// a prompt line, hence its leading line end.
 void ReportEndOfInput() {
   std::fputs("\nERROR: The input ended while a key was awaited!\n", stdout);
   std::fflush(stdout);
 }
+
+namespace {
 
 void Prompt(const char* text) {
   std::fputs(text, stdout);

@@ -33,6 +33,10 @@ void StartupHook();
 // The four lines of the usage text.
 void PrintUsage();
 
+// Tells that the input ended while a key was awaited; the message may cut
+// a prompt line, hence its leading line end.
+void ReportEndOfInput();
+
 // Prints "Press any key ... ", waits for one key (none at the end of the
 // input) and returns -1, the result of a failed run.
 int PressAnyKeyAndFail();

@@ -1,9 +1,210 @@
 #include "tool/marking.h"
 
-int MarkFieldOfView(PlateSolution* /*record*/, const char* /*imageFileName*/,
-                    std::FILE* /*outputFile*/, const char* /*header*/) {
-  // The imaging layer that shows the image is not part of this build yet.
-  std::fputs("ERROR: Marking the field of view on a reference image is not available!\n", stdout);
-  std::fflush(stdout);
-  return -1;
+#include <cstdio>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "common/globals.h"
+#include "platform/imaging.h"
+#include "platform/keyboard.h"
+#include "tool/console/keys.h"
+#include "tool/console/log_files.h"
+#include "tool/dialog.h"
+#include "tool/field_of_view.h"
+
+namespace {
+
+// Name of the log files, "Kestrix.out" and "Kestrix.err".
+constexpr const char* LogName = "Kestrix";
+
+// The screen: 1024 x 768 pixels of 8 bits, grey 64 around the image and
+// behind the instructions.
+constexpr int ScreenWidth = 1024;
+constexpr int ScreenHeight = 768;
+constexpr double ScreenGrey = 64.0;
+// Where the cursor starts, pixels of the image (the centre of a PAL frame,
+// for both video norms).
+constexpr int CursorStartX = 192;
+constexpr int CursorStartY = 144;
+
+// Identifiers of the imaging objects of the marking; 0 for none.
+struct MarkingObjects {
+  long application;
+  long system;
+  long image;
+  long display;
+  long screen;  // the display buffer
+  long child;   // the image area of the screen
+};
+
+// Takes the screen off the display and frees every object that `objects`
+// names, children before parents, buffers before the display, the system
+// and the application.
+void FreeMarkingObjects(MarkingObjects* objects) {
+  if (objects->display != 0 && objects->screen != 0) MdispDeselect(objects->display, objects->screen);
+  if (objects->child != 0) MbufFree(objects->child);
+  if (objects->image != 0) MbufFree(objects->image);
+  if (objects->screen != 0) MbufFree(objects->screen);
+  if (objects->display != 0) MdispFree(objects->display);
+  if (objects->system != 0) MsysFree(objects->system);
+  if (objects->application != 0) MappFree(objects->application);
+  *objects = MarkingObjects{};
+}
+
+// Loads the image and checks it against the frame size, one band and 8
+// bits.  On failure frees what it allocated, prints the message with the
+// image name (to the .out log) and returns 0.
+int LoadReferenceImage(const char* imageFileName, MarkingObjects* objects) {
+  objects->image = MbufImport(imageFileName, ImagingFileBmp, ImagingImportNewBuffer, objects->system, nullptr);
+  if (objects->image == 0) {
+    FreeMarkingObjects(objects);
+    std::printf("ERROR: The specified input file name '%s' is not valid!\n", imageFileName);
+    return 0;
+  }
+  int width = 0;
+  int height = 0;
+  int bands = 0;
+  int bits = 0;
+  MbufInquire(objects->image, ImagingSizeX, &width);
+  MbufInquire(objects->image, ImagingSizeY, &height);
+  MbufInquire(objects->image, ImagingSizeBand, &bands);
+  MbufInquire(objects->image, ImagingSizeBit, &bits);
+  if (width == ImageWidth && height == ImageHeight && bands == 1 && bits == 8) return 1;
+  FreeMarkingObjects(objects);
+  if (bands == 1 && bits == 8) {
+    std::printf("ERROR: The specified input file '%s' has an invalid size!\n", imageFileName);
+  } else {
+    std::printf("ERROR: The specified input file '%s' is not a valid BMP file!\n", imageFileName);
+  }
+  return 0;
+}
+
+// The screen of the marking: grey, the framed image area in the middle, the
+// two instruction lines below it; selected on the display.
+void SetUpScreen(MarkingObjects* objects) {
+  const int w = ImageWidth;
+  const int h = ImageHeight;
+  objects->display = MdispAlloc(objects->system, M_DEFAULT, "1024x768x8PP", M_DEFAULT, nullptr);
+  DisplayNameHook(objects->display, "KESTRIX");
+  MbufAlloc2d(objects->system, ScreenWidth, ScreenHeight, ImagingType8Bit, ImagingAttrDisplayable,
+              &objects->screen);
+  MbufClear(objects->screen, ScreenGrey);
+  AllocFramedChild(objects->screen, &objects->child, ScreenWidth / 2 - w / 2, ScreenHeight / 2 - h / 2,
+                   w, h);
+  MgraBackColor(M_DEFAULT, ScreenGrey);
+  MgraText(M_DEFAULT, objects->screen, 336, h / 2 + 406, "Please, mark the edges of the field of view.");
+  MgraText(M_DEFAULT, objects->screen, 348, h / 2 + 426, "Press Enter for a marker and ESC to quit!");
+  MdispSelect(objects->display, objects->screen);
+  DisplayShowHook(objects->display);
+}
+
+}  // namespace
+
+void AllocFramedChild(long parent, long* child, int x, int y, int width, int height) {
+  MbufChild2d(parent, x, y, width, height, child);
+  MgraRect(M_DEFAULT, parent, x - 1, y - 1, x + width, y + height);
+  MbufClear(*child, 0.0);
+}
+
+void MoveCursor(int key, int* x, int* y) {
+  struct Move {
+    int key;
+    int dx;
+    int dy;
+  };
+  static constexpr Move moves[] = {
+      {KeyHome, -1, -1}, {KeyUp, 0, -1},  {KeyPageUp, 1, -1}, {KeyLeft, -1, 0},
+      {KeyRight, 1, 0},  {KeyEnd, -1, 1}, {KeyDown, 0, 1},    {KeyPageDown, 1, 1},
+      {'7', -10, -10},   {'8', 0, -10},   {'9', 10, -10},     {'4', -10, 0},
+      {'6', 10, 0},      {'1', -10, 10},  {'2', 0, 10},       {'3', 10, 10},
+  };
+  for (const Move& move : moves) {
+    if (move.key != key) continue;
+    *x += move.dx;
+    *y += move.dy;
+    if (*x < 0) *x += ImageWidth;
+    if (*x >= ImageWidth) *x -= ImageWidth;
+    if (*y < 0) *y += ImageHeight;
+    if (*y >= ImageHeight) *y -= ImageHeight;
+    return;
+  }
+}
+
+void DisplayNameHook(long /*display*/, const char* /*name*/) {}
+
+void DisplayShowHook(long /*display*/) {}
+
+int MarkFieldOfView(PlateSolution* record, const char* imageFileName, std::FILE* outputFile,
+                    const char* header) {
+  OpenLogFiles(DataDirectory, LogName);
+
+  MarkingObjects objects{};
+  objects.application = MappAlloc(M_DEFAULT, nullptr);
+  objects.system = MsysAlloc(ImagingSystemVga, M_DEFAULT, M_DEFAULT, nullptr);
+  MappControl(ImagingErrorPrint, ImagingPrintDisable);
+  if (LoadReferenceImage(imageFileName, &objects) == 0) return PressAnyKeyAndFail();
+  SetUpScreen(&objects);
+
+  const int w = ImageWidth;
+  const int h = ImageHeight;
+  int cx = CursorStartX;
+  int cy = CursorStartY;
+  int lx = -1;  // last marker; negative: none yet
+  int ly = -1;
+  int fx = -1;  // first marker
+  int fy = -1;
+  // Where this run's line starts, to take an unfinished line back off.
+  const int fd = fileno(outputFile);
+  const off_t lineStart = lseek(fd, 0, SEEK_END);
+  bool written = std::fputs(header, outputFile) >= 0;
+
+  int key = 0;
+  do {
+    // The image copy wipes the cross-hair and rubber band of the previous
+    // pass; the edges between markers live in the image and stay.
+    MbufCopy(objects.image, objects.child);
+    MgraLine(M_DEFAULT, objects.child, 0, cy, w - 1, cy);
+    MgraLine(M_DEFAULT, objects.child, cx, 0, cx, h - 1);
+    if (lx >= 0 && ly >= 0) {
+      MgraLine(M_DEFAULT, objects.child, lx, ly, cx, cy);
+      MgraLine(M_DEFAULT, objects.child, fx, fy, cx, cy);
+    }
+    // Keys pressed while the screen was redrawn are dropped, not queued.
+    while (KeyboardWaiting() != 0 && ReadKey() != KeyEndOfInput) {
+    }
+    key = GetKeyWithDump(objects.screen);
+    if (key == KeyEndOfInput) break;
+    MoveCursor(key, &cx, &cy);
+    if (key == KeyEnter) {
+      char point[64];
+      FormatLinePoint(point, sizeof point, record, static_cast<float>(cx), static_cast<float>(cy));
+      written = std::fputs(point, outputFile) >= 0 && written;
+      if (lx >= 0 && ly >= 0) {
+        MgraLine(M_DEFAULT, objects.image, lx, ly, cx, cy);
+      } else {
+        fx = cx;
+        fy = cy;
+      }
+      lx = cx;
+      ly = cy;
+    }
+  } while (key != KeyEsc);
+
+  FreeMarkingObjects(&objects);
+  if (key == KeyEsc) written = std::fputs("\n", outputFile) >= 0 && written;
+  if (key == KeyEndOfInput || !written) {
+    // The line stays unwritten; the message stands in the .out log, which
+    // stays open like on the other failing roads.
+    if (lineStart >= 0) (void)ftruncate(fd, lineStart);
+    std::clearerr(outputFile);
+    if (key == KeyEndOfInput) {
+      ReportEndOfInput();
+      return -1;
+    }
+    std::fputs("ERROR: Could not write the field-of-view line to the output file!\n", stdout);
+    return PressAnyKeyAndFail();
+  }
+  CloseLogFiles(DataDirectory, LogName);
+  return 0;
 }

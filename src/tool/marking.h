@@ -1,4 +1,7 @@
-// The field of view marked by the operator on the reference image.
+// The field of view marked by the operator on the reference image: the image
+// stands in the middle of a 1024 x 768 screen, a cross-hair moves over it
+// with the cursor keys, Enter sets a marker and Esc ends the marking.  Every
+// marker becomes an azimuth/altitude pair of the field-of-view line.
 #pragma once
 
 #include <cstdio>
@@ -8,11 +11,31 @@
 // record: calibrated, with SiderealTime0h for the observation date;
 // imageFileName: the reference image (8-bit one-band BMP of the frame size);
 // outputFile: open for appending, unbuffered; header: the header of the
-// field-of-view line (FormatLineHeader).  Writes the header, one point per
-// marker and the line end to outputFile.  The caller keeps the record and
-// closes outputFile afterwards.  Returns 0, or -1 on an error, with nothing
-// written to outputFile.  On success the log files are closed again, and
-// with them standard output and standard error: the caller prints nothing
-// more.
+// field-of-view line (FormatLineHeader).  Redirects standard output and
+// standard error into the log files, shows the image and writes the header,
+// one point per marker and the line end to outputFile.  The caller keeps the
+// record and closes outputFile afterwards.  Returns 0, or -1 on an error,
+// with nothing written to outputFile and the log files left open (they hold
+// the message).  On success the log files are closed again, and with them
+// standard output and standard error: the caller prints nothing more.
 int MarkFieldOfView(PlateSolution* record, const char* imageFileName, std::FILE* outputFile,
                     const char* header);
+
+// parent: buffer; child: out, the new child; x, y: its top-left pixel in
+// the parent; width, height: its size, pixels.  Allocates the child, draws a
+// rectangle one pixel outside it into the parent and clears the child to 0.
+void AllocFramedChild(long parent, long* child, int x, int y, int width, int height);
+
+// key: key code; x, y: in/out, cursor pixel in the ImageWidth x
+// ImageHeight frame.  Moves the cursor by 1 pixel for the cursor-block keys
+// and by 10 for the keypad digits 1 to 4 and 6 to 9 (what the cursor block
+// gives with Shift), then wraps it round the frame; other keys leave it.
+void MoveCursor(int key, int* x, int* y);
+
+// display: the display; name: "KESTRIX".  Called once the display is
+// allocated; does nothing in this program.
+void DisplayNameHook(long display, const char* name);
+
+// display: the display, once the screen buffer is selected on it; does
+// nothing in this program.
+void DisplayShowHook(long display);

@@ -157,13 +157,15 @@ TEST_P(Arguments, ChooseTheOutputAndTheImage) {
     EXPECT_EQ(ReadFileBytes(dir.File(c.lineFile)).rfind(kHeader + ",", 0), 0U);
   } else {
     // The image road: the named images do not exist, so the run fails with
-    // nothing written.
+    // nothing written; its message stands in the .out log.
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out.find("Result: "), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(dir.File("Kestrix.out")).rfind("ERROR: The specified input file name '", 0), 0U);
   }
   // No other file receives a line.
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename().string();
+    if (name == "Kestrix.out") continue;
     if (c.lineFile == nullptr || name != c.lineFile) {
       EXPECT_EQ(ReadFileBytes(entry.path().string()), "") << name;
     }

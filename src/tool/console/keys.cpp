@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/imaging.h"
 #include "platform/keyboard.h"
 
 std::int32_t ScreenDumpCounter = 0;
@@ -65,6 +66,7 @@ void DumpScreen(long buffer) {
   // The display buffer exists only while a reference image is shown; before
   // that (buffer 0) there is nothing to write.
   if (buffer == 0) return;
+  MbufExport(fileName, ImagingFileBmp, buffer);
 }
 
 int GetKeyWithDump(long buffer) {

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/imaging.h"
 #include "platform/keyboard.h"
 #include "support/case_name.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -158,6 +162,43 @@ TEST_F(KeyReading, EndOfInputEndsEveryReader) {
   EXPECT_EQ(ReadKey(), KeyEndOfInput);
   Script({{0, 0}, {31, 0}});
   EXPECT_EQ(GetKeyWithDump(0), KeyEndOfInput);
+}
+
+// The dump of a buffer is an 8-bit BMP (1078 bytes of headers and grey
+// palette, then the rows bottom-up) of the buffer's pixels, numbered from
+// the counter.
+TEST_F(KeyReading, DumpKeysWriteTheBufferToNumberedFiles) {
+  TempDir dir;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  ::setenv("KESTRIX_HEADLESS", "1", 1);
+  const long app = MappAlloc(M_DEFAULT, nullptr);
+  const long sys = MsysAlloc(ImagingSystemVga, M_DEFAULT, M_DEFAULT, nullptr);
+  const long screen = MbufAlloc2d(sys, 1024, 768, ImagingType8Bit, ImagingAttrDisplayable, nullptr);
+  std::vector<std::uint8_t> pixels(1024 * 768);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 251);
+  MbufPut(screen, pixels.data());
+
+  ScreenDumpCounter = 0;
+  Script({{0, 0}, {31, 0}, {0, 0}, {31, 0}, {13, 0}});
+  EXPECT_EQ(GetKeyWithDump(screen), KeyEnter);
+  for (const char* name : {"screen00.bmp", "screen01.bmp"}) {
+    const std::string bytes = ReadFileBytes(dir.File(name));
+    ASSERT_EQ(bytes.size(), 1078U + 1024U * 768U) << name;
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
+    EXPECT_EQ(bytes[28], 8);  // bits per pixel
+    for (std::size_t y = 0; y < 768; y += 767) {
+      const std::string row = bytes.substr(1078 + (767 - y) * 1024, 1024);
+      EXPECT_EQ(row, std::string(pixels.begin() + static_cast<long>(y * 1024),
+                                 pixels.begin() + static_cast<long>(y * 1024 + 1024)))
+          << name << " row " << y;
+    }
+  }
+  EXPECT_TRUE(ReadFileBytes(dir.File("screen02.bmp")).empty());
+  MbufFree(screen);
+  MsysFree(sys);
+  MappFree(app);
+  std::filesystem::current_path(before);
 }
 
 }  // namespace

@@ -1,0 +1,266 @@
+// The window of the imaging layer's display (SDL2).
+//
+// While a display shows a buffer and a graphical display is available, the
+// buffer stands in a window of the display's size, redrawn whenever a key is
+// awaited, and the window takes the keyboard over: its keys become the byte
+// pairs of the console keyboard (an extended key is a 0 byte and its code),
+// and closing the window gives Esc.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "platform/imaging_objects.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+constexpr int EscByte = 27;
+constexpr int EnterByte = 13;
+
+// Extended codes of the console keyboard.
+constexpr int ExtAltS = 31;
+constexpr int ExtF1 = 59;
+constexpr int ExtHome = 71;
+constexpr int ExtUp = 72;
+constexpr int ExtPageUp = 73;
+constexpr int ExtLeft = 75;
+constexpr int ExtRight = 77;
+constexpr int ExtEnd = 79;
+constexpr int ExtDown = 80;
+constexpr int ExtPageDown = 81;
+constexpr int ExtDelete = 83;
+
+struct KeyByte {
+  int byte;
+  int shift;  // Shift flags of the key the byte belongs to
+};
+
+struct WindowState {
+  SDL_Window* window = nullptr;
+  SDL_Surface* frame = nullptr;  // 8-bit grey copy of the shown buffer
+  long display = 0;
+  std::deque<KeyByte> keys;
+  int lastShift = 0;
+  int keyShift = 0;          // Shift flags of the latest key press
+  bool skipText = false;     // the latest key press was Alt or Ctrl + key
+  bool closed = false;
+};
+
+WindowState state;
+
+// A window is wanted where a graphical display is available, unless
+// KESTRIX_HEADLESS forces the headless layer.
+bool WindowWanted() {
+  const char* headless = std::getenv("KESTRIX_HEADLESS");
+  if (headless != nullptr && headless[0] != '\0' && std::strcmp(headless, "0") != 0) return false;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+}
+
+// Copies the buffer that the display shows into the window.
+void Present() {
+  if (state.window == nullptr) return;
+  const auto display = FindImagingObject(state.display, ImagingKind::Display, "display window");
+  if (display == nullptr || display->shown == 0) return;
+  const ImagingObject* buffer = FindImagingObject(display->shown, ImagingKind::Buffer, "display window");
+  if (buffer == nullptr) return;
+  if (SDL_LockSurface(state.frame) != 0) return;
+  auto* pixels = static_cast<std::uint8_t*>(state.frame->pixels);
+  for (int y = 0; y < buffer->height && y < state.frame->h; ++y) {
+    std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * state.frame->pitch, BufferRow(*buffer, 0, y),
+                static_cast<std::size_t>(std::min(buffer->width, state.frame->w)));
+  }
+  SDL_UnlockSurface(state.frame);
+  SDL_Surface* surface = SDL_GetWindowSurface(state.window);
+  if (surface == nullptr) return;
+  SDL_BlitSurface(state.frame, nullptr, surface, nullptr);
+  SDL_UpdateWindowSurface(state.window);
+}
+
+void Push(int byte) { state.keys.push_back({byte, state.keyShift}); }
+
+void PushExtended(int code) {
+  Push(0);
+  Push(code);
+}
+
+// The cursor block (and the keypad without Num Lock) as extended codes;
+// 0 for other keys.
+int CursorBlockCode(SDL_Scancode scancode, bool numLock) {
+  switch (scancode) {
+    case SDL_SCANCODE_HOME: return ExtHome;
+    case SDL_SCANCODE_UP: return ExtUp;
+    case SDL_SCANCODE_PAGEUP: return ExtPageUp;
+    case SDL_SCANCODE_LEFT: return ExtLeft;
+    case SDL_SCANCODE_RIGHT: return ExtRight;
+    case SDL_SCANCODE_END: return ExtEnd;
+    case SDL_SCANCODE_DOWN: return ExtDown;
+    case SDL_SCANCODE_PAGEDOWN: return ExtPageDown;
+    case SDL_SCANCODE_DELETE: return ExtDelete;
+    default: break;
+  }
+  if (numLock) return 0;
+  switch (scancode) {
+    case SDL_SCANCODE_KP_7: return ExtHome;
+    case SDL_SCANCODE_KP_8: return ExtUp;
+    case SDL_SCANCODE_KP_9: return ExtPageUp;
+    case SDL_SCANCODE_KP_4: return ExtLeft;
+    case SDL_SCANCODE_KP_6: return ExtRight;
+    case SDL_SCANCODE_KP_1: return ExtEnd;
+    case SDL_SCANCODE_KP_2: return ExtDown;
+    case SDL_SCANCODE_KP_3: return ExtPageDown;
+    case SDL_SCANCODE_KP_PERIOD: return ExtDelete;
+    default: return 0;
+  }
+}
+
+void HandleKeyDown(const SDL_Keysym& key) {
+  const Uint16 mod = key.mod;
+  state.keyShift = ((mod & KMOD_RSHIFT) != 0 ? 1 : 0) | ((mod & KMOD_LSHIFT) != 0 ? 2 : 0);
+  const bool alt = (mod & KMOD_ALT) != 0;
+  const bool ctrl = (mod & KMOD_CTRL) != 0;
+  state.skipText = alt || ctrl;
+  if (const int code = CursorBlockCode(key.scancode, (mod & KMOD_NUM) != 0); code != 0) {
+    PushExtended(code);
+    return;
+  }
+  switch (key.scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: Push(EnterByte); return;
+    case SDL_SCANCODE_ESCAPE: Push(EscByte); return;
+    case SDL_SCANCODE_BACKSPACE: Push(8); return;
+    case SDL_SCANCODE_F1:
+    case SDL_SCANCODE_F2:
+    case SDL_SCANCODE_F3:
+    case SDL_SCANCODE_F4: PushExtended(ExtF1 + (key.scancode - SDL_SCANCODE_F1)); return;
+    default: break;
+  }
+  if (alt && key.sym == SDLK_s) {
+    PushExtended(ExtAltS);
+  } else if (ctrl && key.sym >= SDLK_a && key.sym <= SDLK_z) {
+    Push(static_cast<int>(key.sym - SDLK_a) + 1);
+  }
+  // Characters arrive as text input.
+}
+
+void HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN: HandleKeyDown(event.key.keysym); break;
+    case SDL_TEXTINPUT:
+      if (state.skipText) break;
+      for (const char* c = event.text.text; *c != '\0'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte < 128) Push(byte);  // the console has no other characters
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) Present();
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE && !state.closed) {
+        state.closed = true;
+        Push(EscByte);
+      }
+      break;
+    case SDL_QUIT:
+      if (!state.closed) {
+        state.closed = true;
+        Push(EscByte);
+      }
+      break;
+    default: break;
+  }
+}
+
+void PollEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) HandleEvent(event);
+}
+
+int WindowWaiting() {
+  PollEvents();
+  return state.keys.empty() ? 0 : 1;
+}
+
+int WindowReadByte() {
+  PollEvents();
+  if (state.keys.empty()) Present();
+  while (state.keys.empty()) {
+    // A closed window goes on answering Esc.
+    if (state.closed) return EscByte;
+    SDL_Event event;
+    if (SDL_WaitEvent(&event) == 0) {
+      state.closed = true;
+      return EscByte;
+    }
+    HandleEvent(event);
+    PollEvents();
+  }
+  const KeyByte next = state.keys.front();
+  state.keys.pop_front();
+  state.lastShift = next.shift;
+  return next.byte;
+}
+
+int WindowShiftState() { return state.lastShift; }
+
+const KeyboardProvider windowKeyboard{WindowWaiting, WindowReadByte, WindowShiftState};
+
+void CloseWindow() {
+  if (state.frame != nullptr) SDL_FreeSurface(state.frame);
+  if (state.window != nullptr) SDL_DestroyWindow(state.window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+  state = WindowState{};
+}
+
+}  // namespace
+
+void ShowDisplayWindow(long disp) {
+  if (state.window != nullptr) {
+    if (state.display == disp) Present();
+    return;  // one window at a time
+  }
+  if (!WindowWanted()) return;
+  const ImagingObject* display = FindImagingObject(disp, ImagingKind::Display, "MdispSelect");
+  if (display == nullptr) return;
+  // The console layer handles Ctrl-C itself.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "WARNING: No window can be opened (%s); the image is not shown.\n",
+                 SDL_GetError());
+    SDL_Quit();
+    return;
+  }
+  state.window = SDL_CreateWindow("Kestrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  display->displayWidth, display->displayHeight, SDL_WINDOW_SHOWN);
+  state.frame = SDL_CreateRGBSurfaceWithFormat(0, display->displayWidth, display->displayHeight, 8,
+                                               SDL_PIXELFORMAT_INDEX8);
+  if (state.window == nullptr || state.frame == nullptr) {
+    std::fprintf(stderr, "WARNING: No window can be opened (%s); the image is not shown.\n",
+                 SDL_GetError());
+    CloseWindow();
+    return;
+  }
+  SDL_Color grey[256];
+  for (int i = 0; i < 256; ++i) {
+    const auto level = static_cast<Uint8>(i);
+    grey[i] = SDL_Color{level, level, level, 255};
+  }
+  SDL_SetPaletteColors(state.frame->format->palette, grey, 0, 256);
+  state.display = disp;
+  SDL_StartTextInput();
+  SetKeyboardProvider(&windowKeyboard);
+  Present();
+}
+
+void HideDisplayWindow(long disp) {
+  if (state.window == nullptr || state.display != disp) return;
+  SetKeyboardProvider(nullptr);
+  SDL_StopTextInput();
+  CloseWindow();
+}
