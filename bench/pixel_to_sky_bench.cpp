@@ -11,8 +11,10 @@
 
 #include "calibration/plate.h"
 #include "common/globals.h"
+#include "support/frame_loops.h"
 #include "support/plate_support.h"
 #include "support/ratio_reporter.h"
+#include "support/synthetic_camera.h"
 
 namespace {
 
@@ -20,38 +22,18 @@ constexpr int kWidth = 384;
 constexpr int kHeight = 288;
 constexpr int kPixels = kWidth * kHeight;
 constexpr double kPi = std::numbers::pi;
-constexpr double kScale = 1.5 / 60.0 * kPi / 180.0;  // radians per pixel
-constexpr double kRa0 = 10.0 * kPi / 12.0;
-constexpr double kDe0 = 45.0 * kPi / 180.0;
+constexpr double kScaleDeg = 1.5 / 60.0;  // degrees per pixel
 
-// An unguided camera observed six hours after its reference instant, with
-// plate constants xi = s dx, eta = s dy and, for order 3, a radial term.
-PlatePtr MakeCamera(int order) {
-  PlatePtr record = NewClearedPlate();
-  AllocatePlateConstants(record.get(), order);
-  record->CenterRa = static_cast<float>(kRa0);
-  record->CenterDe = static_cast<float>(kDe0);
-  record->CenterOfPlateX = kWidth / 2.0F;
-  record->CenterOfPlateY = kHeight / 2.0F;
-  const double a0 = record->CenterRa, d0 = record->CenterDe;
-  record->CenterVector[0] = static_cast<float>(std::cos(a0) * std::cos(d0));
-  record->CenterVector[1] = static_cast<float>(std::sin(a0) * std::cos(d0));
-  record->CenterVector[2] = static_cast<float>(std::sin(d0));
-  record->AxisP[0] = static_cast<float>(std::cos(a0) * std::sin(d0));
-  record->AxisP[1] = static_cast<float>(std::sin(a0) * std::sin(d0));
-  record->AxisP[2] = static_cast<float>(-std::cos(d0));
-  record->AxisQ[0] = static_cast<float>(std::sin(a0));
-  record->AxisQ[1] = static_cast<float>(-std::cos(a0));
-  record->AxisQ[2] = 0.0F;
-  double** k = record->PlateConstants;
-  for (int i = 1; i <= record->NumOfPlateConstants; ++i) k[i][1] = k[i][2] = 0.0;
-  k[1][1] = kScale;
-  k[2][2] = kScale;
-  if (order == 3) {
-    k[7][1] = k[9][1] = -2.5e-7 * kScale;
-    k[8][2] = k[10][2] = -2.5e-7 * kScale;
-  }
-  return record;
+// A PAL camera of 1.5 arc minutes per pixel looking at RA 10 h, Dec 45 deg;
+// of order 3 it adds a radial distortion of a few pixels at the corners.
+CameraGeometry Camera(int order) {
+  CameraGeometry g;
+  g.raHours = 10.0;
+  g.deDeg = 45.0;
+  g.scaleDeg = kScaleDeg;
+  g.order = order;
+  g.cubic = order == 3 ? -2.5e-7 : 0.0;
+  return g;
 }
 
 void SetInstant() {
@@ -63,18 +45,10 @@ void SetInstant() {
 }
 
 void BM_ComputeRaDe(benchmark::State& state) {
-  const PlatePtr record = MakeCamera(static_cast<int>(state.range(0)));
+  const PlatePtr record = MakeSyntheticCamera(Camera(static_cast<int>(state.range(0))));
   SetInstant();
-  float sink = 0.0F;
   for (auto _ : state) {
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        float ra = 0.0F, de = 0.0F;
-        ComputeRaDe(record.get(), static_cast<float>(x), static_cast<float>(y), &ra, &de, 0, 0, 0, 0);
-        sink += ra + de;
-      }
-    }
-    benchmark::DoNotOptimize(sink);
+    benchmark::DoNotOptimize(ComputeRaDeOverFrame(record.get(), kWidth, kHeight));
   }
   state.SetItemsProcessed(state.iterations() * kPixels);
   state.counters["items"] = kPixels;
@@ -90,15 +64,16 @@ struct WcsCamera {
     if (wcsini(1, 2, &wcs) != 0) std::abort();
     std::snprintf(wcs.ctype[0], 72, "%s", "RA---TAN");
     std::snprintf(wcs.ctype[1], 72, "%s", "DEC--TAN");
-    wcs.crval[0] = static_cast<float>(kRa0) * 180.0 / kPi;
-    wcs.crval[1] = static_cast<float>(kDe0) * 180.0 / kPi;
+    const CameraGeometry g = Camera(1);
+    wcs.crval[0] = CameraRa0(g) * 180.0 / kPi;
+    wcs.crval[1] = CameraDe0(g) * 180.0 / kPi;
     wcs.crpix[0] = kWidth / 2.0 + 1.0;  // FITS pixels count from 1
     wcs.crpix[1] = kHeight / 2.0 + 1.0;
     wcs.altlin |= 2;
-    wcs.cd[0] = -kScale * 180.0 / kPi;
+    wcs.cd[0] = -kScaleDeg;
     wcs.cd[1] = 0.0;
     wcs.cd[2] = 0.0;
-    wcs.cd[3] = -kScale * 180.0 / kPi;
+    wcs.cd[3] = -kScaleDeg;
     if (wcsset(&wcs) != 0) std::abort();
   }
   ~WcsCamera() { wcsfree(&wcs); }
@@ -128,7 +103,7 @@ BENCHMARK(BM_WcslibTanPixelToWorld)->Unit(benchmark::kMillisecond);
 // Both conversions must describe the same camera, or the comparison means
 // nothing: checked once before the timing, in guided mode.
 void CheckAgreement() {
-  const PlatePtr record = MakeCamera(1);
+  const PlatePtr record = MakeSyntheticCamera(Camera(1));
   WcsCamera camera;
   OperationMode = 1;
   double worst = 0.0;

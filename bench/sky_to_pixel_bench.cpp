@@ -19,6 +19,7 @@
 #include "calibration/sky_to_pixel.h"
 #include "common/globals.h"
 #include "support/catalog_file.h"
+#include "support/frame_loops.h"
 #include "support/ratio_reporter.h"
 #include "support/synthetic_camera.h"
 
@@ -71,16 +72,8 @@ void Query(const PlateSolution* record, int subsample, const Star& s, float* x, 
 
 void BM_PlainComputeRaDe(benchmark::State& state) {
   const PlatePtr record = SetUpCamera(static_cast<int>(state.range(0)));
-  float sink = 0.0F;
   for (auto _ : state) {
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        float ra = 0.0F, de = 0.0F;
-        ComputeRaDe(record.get(), static_cast<float>(x), static_cast<float>(y), &ra, &de, 0, 0, 0, 0);
-        sink += ra + de;
-      }
-    }
-    benchmark::DoNotOptimize(sink);
+    benchmark::DoNotOptimize(ComputeRaDeOverFrame(record.get(), kWidth, kHeight));
   }
   state.counters["items"] = kPixels;
 }

@@ -7,6 +7,7 @@
 #include "calibration/plate.h"
 #include "common/globals.h"
 #include "support/plate_support.h"
+#include "support/synthetic_camera.h"
 
 namespace {
 
@@ -24,46 +25,20 @@ class PixelToSkyTest : public testing::Test {
     ImageWidth = 384;
     ImageHeight = 288;
     record = NewClearedPlate();
-    AllocatePlateConstants(record.get(), 1);
     PointAt(10.0, 45.0);
   }
   void TearDown() override { ResetSharedSettings(); }
 
   void PointAt(double raHours, double deDeg) {
-    ra0 = raHours * kPi / 12.0;
-    de0 = deDeg * kPi / 180.0;
-    PlateSolution* r = record.get();
-    r->CenterRa = static_cast<float>(ra0);
-    r->CenterDe = static_cast<float>(de0);
-    ra0 = r->CenterRa;  // the camera is what the float record holds
-    de0 = r->CenterDe;
-    r->CenterOfPlateX = 192.0F;
-    r->CenterOfPlateY = 144.0F;
-    const double s = 1.5 / 60.0 * kPi / 180.0;
-    double** k = r->PlateConstants;
-    for (int i = 1; i <= 3; ++i) k[i][1] = k[i][2] = 0.0;
-    k[1][1] = s;
-    k[2][2] = s;
-    // The axes are those that a fit at this tangent point computes.
-    SphericalToVectorDouble(ra0, de0, r->CenterVector);
-    r->AxisP[0] = static_cast<float>(std::cos(ra0) * std::sin(de0));
-    r->AxisP[1] = static_cast<float>(std::sin(ra0) * std::sin(de0));
-    r->AxisP[2] = static_cast<float>(-std::cos(de0));
-    r->AxisQ[0] = static_cast<float>(std::sin(ra0));
-    r->AxisQ[1] = static_cast<float>(-std::cos(ra0));
-    r->AxisQ[2] = 0.0F;
-    scale = s;
-  }
-
-  static void SphericalToVectorDouble(double a, double d, float out[3]) {
-    out[0] = static_cast<float>(std::cos(a) * std::cos(d));
-    out[1] = static_cast<float>(std::sin(a) * std::cos(d));
-    out[2] = static_cast<float>(std::sin(d));
+    camera.raHours = raHours;
+    camera.deDeg = deDeg;
+    camera.scaleDeg = 1.5 / 60.0;
+    SetSyntheticCamera(record.get(), camera);
   }
 
   // Position of a pixel from the textbook gnomonic projection: RA hours, Dec degrees.
   void Expected(double x, double y, double* raHours, double* deDeg) const {
-    const SkyPosition sky = GnomonicToSky(-(x - 192.0) * scale, -(y - 144.0) * scale, ra0, de0);
+    const SkyPosition sky = CameraPixelToSky(camera, x, y);
     *raHours = sky.ra * 12.0 / kPi;
     *deDeg = sky.de * 180.0 / kPi;
   }
@@ -82,7 +57,7 @@ class PixelToSkyTest : public testing::Test {
   }
 
   PlatePtr record;
-  double ra0 = 0, de0 = 0, scale = 0;
+  CameraGeometry camera;
 };
 
 // Wraps hours into [0, 24).
