@@ -22,19 +22,6 @@ namespace {
 constexpr int EscByte = 27;
 constexpr int EnterByte = 13;
 
-// Extended codes of the console keyboard.
-constexpr int ExtAltS = 31;
-constexpr int ExtF1 = 59;
-constexpr int ExtHome = 71;
-constexpr int ExtUp = 72;
-constexpr int ExtPageUp = 73;
-constexpr int ExtLeft = 75;
-constexpr int ExtRight = 77;
-constexpr int ExtEnd = 79;
-constexpr int ExtDown = 80;
-constexpr int ExtPageDown = 81;
-constexpr int ExtDelete = 83;
-
 struct KeyByte {
   int byte;
   int shift;  // Shift flags of the key the byte belongs to
@@ -94,28 +81,28 @@ void PushExtended(int code) {
 // 0 for other keys.
 int CursorBlockCode(SDL_Scancode scancode, bool numLock) {
   switch (scancode) {
-    case SDL_SCANCODE_HOME: return ExtHome;
-    case SDL_SCANCODE_UP: return ExtUp;
-    case SDL_SCANCODE_PAGEUP: return ExtPageUp;
-    case SDL_SCANCODE_LEFT: return ExtLeft;
-    case SDL_SCANCODE_RIGHT: return ExtRight;
-    case SDL_SCANCODE_END: return ExtEnd;
-    case SDL_SCANCODE_DOWN: return ExtDown;
-    case SDL_SCANCODE_PAGEDOWN: return ExtPageDown;
-    case SDL_SCANCODE_DELETE: return ExtDelete;
+    case SDL_SCANCODE_HOME: return ExtendedHome;
+    case SDL_SCANCODE_UP: return ExtendedUp;
+    case SDL_SCANCODE_PAGEUP: return ExtendedPageUp;
+    case SDL_SCANCODE_LEFT: return ExtendedLeft;
+    case SDL_SCANCODE_RIGHT: return ExtendedRight;
+    case SDL_SCANCODE_END: return ExtendedEnd;
+    case SDL_SCANCODE_DOWN: return ExtendedDown;
+    case SDL_SCANCODE_PAGEDOWN: return ExtendedPageDown;
+    case SDL_SCANCODE_DELETE: return ExtendedDel;
     default: break;
   }
   if (numLock) return 0;
   switch (scancode) {
-    case SDL_SCANCODE_KP_7: return ExtHome;
-    case SDL_SCANCODE_KP_8: return ExtUp;
-    case SDL_SCANCODE_KP_9: return ExtPageUp;
-    case SDL_SCANCODE_KP_4: return ExtLeft;
-    case SDL_SCANCODE_KP_6: return ExtRight;
-    case SDL_SCANCODE_KP_1: return ExtEnd;
-    case SDL_SCANCODE_KP_2: return ExtDown;
-    case SDL_SCANCODE_KP_3: return ExtPageDown;
-    case SDL_SCANCODE_KP_PERIOD: return ExtDelete;
+    case SDL_SCANCODE_KP_7: return ExtendedHome;
+    case SDL_SCANCODE_KP_8: return ExtendedUp;
+    case SDL_SCANCODE_KP_9: return ExtendedPageUp;
+    case SDL_SCANCODE_KP_4: return ExtendedLeft;
+    case SDL_SCANCODE_KP_6: return ExtendedRight;
+    case SDL_SCANCODE_KP_1: return ExtendedEnd;
+    case SDL_SCANCODE_KP_2: return ExtendedDown;
+    case SDL_SCANCODE_KP_3: return ExtendedPageDown;
+    case SDL_SCANCODE_KP_PERIOD: return ExtendedDel;
     default: return 0;
   }
 }
@@ -138,11 +125,11 @@ void HandleKeyDown(const SDL_Keysym& key) {
     case SDL_SCANCODE_F1:
     case SDL_SCANCODE_F2:
     case SDL_SCANCODE_F3:
-    case SDL_SCANCODE_F4: PushExtended(ExtF1 + (key.scancode - SDL_SCANCODE_F1)); return;
+    case SDL_SCANCODE_F4: PushExtended(ExtendedF1 + (key.scancode - SDL_SCANCODE_F1)); return;
     default: break;
   }
   if (alt && key.sym == SDLK_s) {
-    PushExtended(ExtAltS);
+    PushExtended(ExtendedAltS);
   } else if (ctrl && key.sym >= SDLK_a && key.sym <= SDLK_z) {
     Push(static_cast<int>(key.sym - SDLK_a) + 1);
   }
