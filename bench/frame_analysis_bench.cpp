@@ -44,10 +44,7 @@ constexpr double kZeroPoint = 9.15;  // magnitude of a star of total flux 1
 CameraGeometry Camera() { return AnalysedCamera(); }
 
 // The bright-star catalogue of the tests.
-std::string CataloguePath() {
-  const char* dir = std::getenv("KESTRIX_TEST_DATA");
-  return std::string(dir != nullptr ? dir : KESTRIX_TEST_DATA_DIR) + "/bright_stars.tyc";
-}
+std::string CataloguePath() { return TestDataPath("bright_stars.tyc"); }
 
 const std::vector<TestStar>& Catalogue() {
   static const std::vector<TestStar> stars = [] {

@@ -50,17 +50,15 @@ struct Star {
 };
 
 std::vector<Star> BrightStars() {
-  const char* dir = std::getenv("KESTRIX_TEST_DATA");
-  const std::string path = std::string(dir != nullptr ? dir : KESTRIX_TEST_DATA_DIR) + "/bright_stars.tyc";
   std::vector<Star> stars;
-  for (const TestStar& s : ReadTestCatalog(path)) {
+  for (const TestStar& s : ReadTestCatalog(TestDataPath("bright_stars.tyc"))) {
     const double a = s.raHours * kPi / 12.0;
     const double d = s.deDeg * kPi / 180.0;
     stars.push_back({s.raHours, static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a)), s.deDeg,
                      static_cast<float>(std::sin(d)), static_cast<float>(std::cos(d))});
   }
   if (stars.empty()) {
-    std::fprintf(stderr, "no catalogue at %s\n", path.c_str());
+    std::fprintf(stderr, "no catalogue at %s\n", TestDataPath("bright_stars.tyc").c_str());
     std::abort();
   }
   return stars;

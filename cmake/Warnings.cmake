@@ -2,19 +2,25 @@
 function(kestrix_target_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wcast-qual
-    -Wnon-virtual-dtor -Wold-style-cast -Wundef)
+    -Wnon-virtual-dtor -Wold-style-cast -Wundef -Wconversion)
   if(KESTRIX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
 
-# kestrix_subsystem_library(<name> [DEPS <targets>...] [EXTRA_SOURCES <files>...])
+# kestrix_subsystem_library(<name> [DEPS <targets>...] [SOURCES <files>...]
+#                           [EXTRA_SOURCES <files>...])
 # One static library from the .cpp files of the calling folder (not of its
-# subfolders).  Headers are included as "<folder>/<file>.h" from src/.
+# subfolders), or from SOURCES alone when a folder holds two libraries.
+# Headers are included as "<folder>/<file>.h" from src/.
 # A folder without sources yet gives an interface library of the same name.
 function(kestrix_subsystem_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "DEPS;EXTRA_SOURCES")
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "DEPS;SOURCES;EXTRA_SOURCES")
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   list(APPEND sources ${ARG_EXTRA_SOURCES})
   if(sources)
     add_library(${name} STATIC ${sources})

@@ -50,8 +50,8 @@ void DrawCalibrationGrid(const PlateSolution* record, std::uint8_t* image, float
       float ra = 0.0F, de = 0.0F;
       ComputeRaDe(record, static_cast<float>(2 * i), static_cast<float>(2 * j), &ra, &de, 0.0F, 0.0F,
                   0.0F, 0.0F);
-      const auto raScaled = static_cast<float>(ra * spacing.raMultiplier);
-      const auto deScaled = static_cast<float>(de / spacing.deDivisor);
+      const auto raScaled = ra * static_cast<float>(spacing.raMultiplier);
+      const auto deScaled = de / static_cast<float>(spacing.deDivisor);
       const auto column = static_cast<std::size_t>(i);
       if (i >= 1 && i < columns - 1 && j >= 1 && j < rows - 1) {
         const float raCell = std::floor(raScaled);

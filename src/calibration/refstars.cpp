@@ -13,7 +13,7 @@
 #include "tool/console/messages.h"
 
 float* OcResiduals = nullptr;
-void* (*InitRefStarsAllocate)(std::size_t bytes) = std::malloc;
+AllocationHook InitRefStarsAllocate = std::malloc;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "calibration/calibration.h"
+#include "common/allocation.h"
 
 // record: the PlateSolution to fill (cleared by the caller before a reading
 // call); image: a byte image of ImageWidth x ImageHeight for the calibration
@@ -26,4 +27,4 @@ extern float* OcResiduals;
 
 // Allocator of the work arrays: std::malloc unless a test puts in one that
 // fails.  What it returns is kept for the program's life.
-extern void* (*InitRefStarsAllocate)(std::size_t bytes);
+extern AllocationHook InitRefStarsAllocate;

@@ -12,7 +12,7 @@
 #include "common/globals.h"
 #include "tool/console/messages.h"
 
-void* (*ComputeXYAllocate)(std::size_t bytes) = std::malloc;
+AllocationHook ComputeXYAllocate = std::malloc;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "calibration/calibration.h"
+#include "common/allocation.h"
 
 // The coordinates that ComputeXY gives when it cannot allocate its tables.
 inline constexpr float ComputeXYFailedX = -9999.0F;
@@ -32,4 +33,4 @@ void ComputeXY(const PlateSolution* plate, int subsample, float ra, float sinRa,
 
 // Allocator of the tables: std::malloc unless a test puts in one that fails.
 // Whatever it returns is released with std::free.
-extern void* (*ComputeXYAllocate)(std::size_t bytes);
+extern AllocationHook ComputeXYAllocate;

@@ -13,7 +13,7 @@
 #include "calibration/sphere.h"
 #include "common/globals.h"
 
-void* (*ProjectRefStarsAllocate)(std::size_t bytes) = std::malloc;
+AllocationHook ProjectRefStarsAllocate = std::malloc;
 
 namespace {
 

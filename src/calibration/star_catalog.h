@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "calibration/calibration.h"
+#include "common/allocation.h"
 
 // One catalogue record as it stands in the file (20 bytes, little-endian).
 struct CatalogStar {
@@ -59,4 +60,4 @@ void ProjectRefStars(const PlateSolution* plate, float lineStartRa, float lineSt
 
 // Allocator of the loaded stars and maps: std::malloc unless a test puts in
 // one that fails.  Whatever it returns is released with std::free.
-extern void* (*ProjectRefStarsAllocate)(std::size_t bytes);
+extern AllocationHook ProjectRefStarsAllocate;

@@ -54,7 +54,7 @@ std::string StarLabel(int number) {
 
 struct ReportExpectation {
   std::string mode;
-  Horizontal center;
+  textbook::Horizontal center;
   std::string nominalLimit;  // "%.1f", worked out by hand for each ladder
 };
 
@@ -107,11 +107,11 @@ std::string ExpectedReport(const RefStarFileContent& content, const CameraGeomet
 
 // Altitude and azimuth of the camera's tangent point at the file's
 // reference instant (Meeus).
-Horizontal CenterAtReference(const RefStarFileContent& content, const CameraGeometry& camera) {
+textbook::Horizontal CenterAtReference(const RefStarFileContent& content, const CameraGeometry& camera) {
   const double ut = content.time[0] + content.time[1] / 60.0 + content.time[2] / 3600.0;
-  const double jd = JulianDay(content.date[0], content.date[1], content.date[2] + ut / 24.0);
-  return ToHorizontal(GreenwichSiderealDeg(jd) + content.longitude, camera.raHours, camera.deDeg,
-                      content.latitude);
+  const double jd = textbook::JulianDay(content.date[0], content.date[1], content.date[2] + ut / 24.0);
+  return textbook::ToHorizontal(textbook::GreenwichSiderealDeg(jd) + content.longitude, camera.raHours,
+                                camera.deDeg, content.latitude);
 }
 
 class CalibrationReport : public testing::Test {
@@ -157,7 +157,8 @@ TEST_F(CalibrationReport, UnguidedCameraWith301Stars) {
   EXPECT_EQ(FieldSizeDeg, 10);  // 9.54 degrees between (192, 0) and (192, 287)
   EXPECT_NEAR(record_->NominalLimMagnitude, 3.7, 1e-5);
   EXPECT_NEAR(record_->SiderealTime0h * 15.0,
-              std::fmod(GreenwichSiderealDeg(JulianDay(2020, 3, 15.0)) + 13.25, 360.0), 0.01);
+              std::fmod(textbook::GreenwichSiderealDeg(textbook::JulianDay(2020, 3, 15.0)) + 13.25, 360.0),
+              0.01);
 }
 
 TEST_F(CalibrationReport, UnguidedCameraWith300StarsHasNoEllipsis) {
@@ -184,7 +185,7 @@ TEST_F(CalibrationReport, GuidedCameraUsesTheUnsetDateAndTheMinusForm) {
   // time at 0h of that "date", plus -999 h -999 min -999 s of sidereal time.
   const double f = (3600.0 * -999 + 60.0 * -999 - 999) / 86400.0;
   const double lstHours = SiderealTimeAt0h(-999, -999, -999, 13.25F) + 24.0 * (f + f * 0.0027378030920162232);
-  const Horizontal center = ToHorizontal(lstHours * 15.0, 3.25, 41.5, 51.5);
+  const textbook::Horizontal center = textbook::ToHorizontal(lstHours * 15.0, 3.25, 41.5, 51.5);
   // Nominal limit: -3.3 - 0.3907 = -3.69 is below the faint-tenth magnitude:
   // 23 measured stars, a tenth is 2, reached at -3.4, one bin brighter -3.5.
   EXPECT_EQ(output_, ExpectedReport(content, camera, ladder, {"guided", center, "-3.5"}));

@@ -173,7 +173,8 @@ TEST_F(StarCatalogTest, ImageModeDrawsEveryStarAsARingOneWiderPerMagnitude) {
       EXPECT_EQ(at(x, y), 255);
       const bool nearStar = std::any_of(list.begin(), list.begin() + count, [&](const RefStar& e) {
         const int ring = static_cast<int>(std::floor(5.0F - e.Magnitude + 1.0F));
-        return std::fabs(e.X - x) + std::fabs(e.Y - y) <= ring + 3.0F;
+        return std::fabs(e.X - static_cast<float>(x)) + std::fabs(e.Y - static_cast<float>(y)) <=
+               static_cast<float>(ring) + 3.0F;
       });
       EXPECT_TRUE(nearStar) << x << ", " << y;
     }

@@ -13,10 +13,11 @@
 #include "platform/imaging.h"
 #include "platform/imaging_fixture.h"
 #include "support/temp_dir.h"
+#include "support/test_data.h"
 
 namespace {
 
-std::string Script() { return std::string(std::getenv("KESTRIX_TEST_DATA")) + "/independent_bmp.py"; }
+std::string Script() { return TestDataPath("independent_bmp.py"); }
 
 int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 

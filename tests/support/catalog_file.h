@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/test_data.h"
 
 static_assert(std::endian::native == std::endian::little, "the test files are read as they stand");
 
@@ -21,12 +22,6 @@ struct TestStar {
   float deDeg;
   float colorIndex = 0.0F;
 };
-
-// Path of a file of tests/data (KESTRIX_TEST_DATA, set by CTest).
-inline std::string TestDataPath(const std::string& name) {
-  const char* dir = std::getenv("KESTRIX_TEST_DATA");
-  return std::string(dir != nullptr ? dir : "tests/data") + "/" + name;
-}
 
 // Whole 20-byte records of a file; a shorter rest is left out.
 inline std::vector<TestStar> ReadTestCatalog(const std::string& path) {

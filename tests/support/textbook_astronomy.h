@@ -1,10 +1,16 @@
 // Textbook formulas of J. Meeus, Astronomical Algorithms (2nd ed.), in double
 // precision and independent of the code under test: the expected values of
 // tests that turn dates and sky positions into horizontal coordinates.
+//
+// They live in their own namespace: an inline helper with the name and
+// signature of a library function would let the linker pick one definition
+// for both, so that the code under test became its own oracle.
 #pragma once
 
 #include <cmath>
 #include <numbers>
+
+namespace textbook {
 
 struct Horizontal {
   double azimuth;  // degrees from north through east
@@ -40,3 +46,5 @@ inline Horizontal ToHorizontal(double lstDeg, double raHours, double deDeg, doub
   const double altitude = std::asin(std::sin(phi) * std::sin(d) + std::cos(phi) * std::cos(d) * std::cos(h));
   return {std::fmod(fromSouth / kRad + 180.0, 360.0), altitude / kRad};
 }
+
+}  // namespace textbook

@@ -39,10 +39,10 @@ SkyPosition ExampleCameraSky(double x, double y) {
 // Azimuth and altitude of a pixel of the example camera at its reference
 // instant, 2021-08-12 22:00:00 UT, at latitude 51.5 N, longitude 13.25 E,
 // by the textbook sidereal time and horizontal coordinates.
-Horizontal ExampleCameraHorizontal(double x, double y) {
+textbook::Horizontal ExampleCameraHorizontal(double x, double y) {
   const SkyPosition sky = ExampleCameraSky(x, y);
-  const double lst = GreenwichSiderealDeg(JulianDay(2021, 8, 12.0 + 22.0 / 24.0)) + 13.25;
-  return ToHorizontal(lst, sky.ra / kDeg / 15.0, sky.de / kDeg, 51.5);
+  const double lst = textbook::GreenwichSiderealDeg(textbook::JulianDay(2021, 8, 12.0 + 22.0 / 24.0)) + 13.25;
+  return textbook::ToHorizontal(lst, sky.ra / kDeg / 15.0, sky.de / kDeg, 51.5);
 }
 
 std::vector<std::string> SplitFields(const std::string& line) {
@@ -82,7 +82,7 @@ TEST_F(FieldOfViewLine, BorderPointsMatchTheCameraProjection) {
   };
   for (const Pixel p : {Pixel{1, 0, 0}, Pixel{11, 0, 287}, Pixel{21, 383, 287},
                         Pixel{31, 383, 0}, Pixel{40, 38, 0}}) {
-    const Horizontal expected = ExampleCameraHorizontal(p.x, p.y);
+    const textbook::Horizontal expected = ExampleCameraHorizontal(p.x, p.y);
     const double azimuth = std::stod(fields[5 + 2 * (p.pair - 1)]);
     const double altitude = std::stod(fields[6 + 2 * (p.pair - 1)]);
     // One printed decimal: half a unit of it, and a little for the fit.
