@@ -259,6 +259,11 @@ int ReadCatalogStar(std::FILE* file, CatalogStar* star) {
   return 1;
 }
 
+void ResetStarCatalog() {
+  FreeLoadedStars();
+  setUpPending = true;
+}
+
 void ProjectRefStars(const PlateSolution* plate, float lineStartRa, float lineStartDe,
                      float lineEndRa, float lineEndDe, float lineExtension, std::uint8_t* image,
                      const std::uint8_t* mask, float magnitudeLimit, int* count, RefStar* list) {

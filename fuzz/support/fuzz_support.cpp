@@ -1,0 +1,144 @@
+#include "support/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTRIX_LEAKS_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTRIX_LEAKS_CHECKED 1
+#endif
+#endif
+
+#if defined(KESTRIX_LEAKS_CHECKED)
+#include <sanitizer/allocator_interface.h>
+#include <sanitizer/lsan_interface.h>
+#endif
+
+void FuzzCheckFailed(const char* condition, const char* file, int line) {
+  std::fprintf(stderr, "\nBroken invariant: %s\n  at %s:%d\n", condition, file, line);
+  std::fflush(stderr);
+  std::abort();
+}
+
+// The program's end as the fuzz targets see it: the link turns every call of
+// EndProgram(int) into a call of this function (-Wl,--wrap=_Z10EndProgrami).
+extern "C" [[noreturn]] void __wrap__Z10EndProgrami(int status) {
+  std::fflush(stdout);
+  throw ProgramEnded{status};
+}
+
+void SilenceStandardOutput() {
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) FuzzCheckFailed("stdout to /dev/null", __FILE__, __LINE__);
+}
+
+namespace {
+
+// A folder in memory where there is one: the targets write every input to a
+// file, and on a disk that costs most of the time of a run.
+class Scratch {
+ public:
+  Scratch() {
+    std::error_code error;
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0
+            ? std::filesystem::path("/dev/shm")
+            : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "kestrix-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) FuzzCheckFailed("a scratch folder", __FILE__, __LINE__);
+    path_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+const std::string& ScratchDirectory() {
+  static const Scratch scratch;
+  return scratch.path();
+}
+
+void WriteInputFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  FUZZ_CHECK(file != nullptr);
+  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+  FUZZ_CHECK(std::fclose(file) == 0 && written);
+}
+
+namespace {
+
+// Blocks allocated during the call under test and not yet freed, by address.
+// The hooks run inside the allocator, so they allocate nothing themselves.
+struct TrackedCall {
+  bool active = false;
+  bool overflowed = false;
+  std::size_t count = 0;
+  std::uintptr_t blocks[1 << 16] = {};
+};
+
+TrackedCall tracked;
+
+#if defined(KESTRIX_LEAKS_CHECKED)
+void OnMalloc(const volatile void* block, std::size_t /*size*/) {
+  if (!tracked.active) return;
+  if (tracked.count == std::size(tracked.blocks)) {
+    tracked.overflowed = true;
+    return;
+  }
+  tracked.blocks[tracked.count++] = reinterpret_cast<std::uintptr_t>(block);
+}
+
+void OnFree(const volatile void* block) {
+  if (!tracked.active) return;
+  const auto address = reinterpret_cast<std::uintptr_t>(block);
+  // Blocks are mostly freed in the reverse order of their allocation.
+  for (std::size_t i = tracked.count; i-- > 0;) {
+    if (tracked.blocks[i] == address) {
+      tracked.blocks[i] = tracked.blocks[--tracked.count];
+      return;
+    }
+  }
+}
+
+bool InstallHooks() { return __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0; }
+#endif
+
+}  // namespace
+
+void BeginTrackedCall() {
+#if defined(KESTRIX_LEAKS_CHECKED)
+  static const bool installed = InstallHooks();
+  FUZZ_CHECK(installed);
+#endif
+  tracked.count = 0;
+  tracked.overflowed = false;
+  tracked.active = true;
+}
+
+void EndTrackedCall(bool programEnded) {
+  tracked.active = false;
+  if (!programEnded) return;
+  if (tracked.overflowed) {
+    std::fprintf(stderr, "Too many blocks left by an ended call to keep them from the leak report.\n");
+  }
+#if defined(KESTRIX_LEAKS_CHECKED)
+  for (std::size_t i = 0; i < tracked.count; ++i) {
+    __lsan_ignore_object(reinterpret_cast<const void*>(tracked.blocks[i]));
+  }
+#endif
+}
