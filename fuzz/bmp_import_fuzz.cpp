@@ -53,7 +53,8 @@ Shape Inquire(long buffer) {
 }
 
 std::vector<std::uint8_t> Pixels(long buffer, const Shape& shape) {
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(shape.width) * static_cast<std::size_t>(shape.height) *
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(shape.width) *
+                                   static_cast<std::size_t>(shape.height) *
                                    static_cast<std::size_t>(shape.bands));
   MbufGet(buffer, pixels.data());
   return pixels;
@@ -62,7 +63,8 @@ std::vector<std::uint8_t> Pixels(long buffer, const Shape& shape) {
 // Length of the file MbufExport writes: headers, the grey palette of a
 // one-band buffer, rows padded to four bytes.
 std::size_t ExportedLength(const Shape& shape) {
-  const std::size_t rowBytes = (static_cast<std::size_t>(shape.bands) * static_cast<std::size_t>(shape.width) + 3) / 4 * 4;
+  const std::size_t rowBytes =
+      (static_cast<std::size_t>(shape.bands) * static_cast<std::size_t>(shape.width) + 3) / 4 * 4;
   return 14 + 40 + (shape.bands == 1 ? 1024 : 0) + rowBytes * static_cast<std::size_t>(shape.height);
 }
 
@@ -80,8 +82,8 @@ void CheckExportReadsBack(const Fixture& fixture, long buffer, const Shape& shap
   std::remove(fixture.exported.c_str());
   MbufExport(fixture.exported.c_str(), ImagingFileBmp, buffer);
   FUZZ_CHECK(FileLength(fixture.exported) == ExportedLength(shape));
-  const long again = MbufImport(fixture.exported.c_str(), ImagingFileBmp, ImagingImportNewBuffer,
-                                fixture.system, nullptr);
+  const long again =
+      MbufImport(fixture.exported.c_str(), ImagingFileBmp, ImagingImportNewBuffer, fixture.system, nullptr);
   FUZZ_CHECK(again != 0);
   const Shape reread = Inquire(again);
   FUZZ_CHECK(reread.width == shape.width && reread.height == shape.height && reread.bands == shape.bands);

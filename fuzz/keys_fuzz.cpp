@@ -38,8 +38,8 @@ struct Options {
 
 Options OptionsOf(std::uint8_t flags, std::uint8_t burst) {
   static constexpr int kLineSizes[] = {256, 1, 2, 8};
-  return {(flags & 1) != 0, (flags & 2) != 0, static_cast<Reader>((flags >> 2) & 3), kLineSizes[(flags >> 4) & 3],
-          burst};
+  return {(flags & 1) != 0, (flags & 2) != 0, static_cast<Reader>((flags >> 2) & 3),
+          kLineSizes[(flags >> 4) & 3], burst};
 }
 
 bool IsKeyCode(int key) {
@@ -51,9 +51,12 @@ bool IsKeyCode(int key) {
 
 int ReadOne(Reader reader) {
   switch (reader) {
-    case Reader::ReadKey: return ReadKey();
-    case Reader::GetKeyWithDump: return GetKeyWithDump(0);
-    case Reader::PollKeyWithDump: return PollKeyWithDump(0);
+    case Reader::ReadKey:
+      return ReadKey();
+    case Reader::GetKeyWithDump:
+      return GetKeyWithDump(0);
+    case Reader::PollKeyWithDump:
+      return PollKeyWithDump(0);
     case Reader::ReadKeyAfterWaiting: {
       const int waiting = KeyboardWaiting();
       FUZZ_CHECK(waiting == 0 || waiting == 1);
@@ -109,7 +112,8 @@ std::size_t CheckLine(const std::uint8_t* bytes, std::size_t size, int lineSize)
     FUZZ_CHECK(stored == -1);
     return 0;
   }
-  std::size_t expected = total < static_cast<std::size_t>(lineSize - 1) ? total : static_cast<std::size_t>(lineSize - 1);
+  std::size_t expected =
+      total < static_cast<std::size_t>(lineSize - 1) ? total : static_cast<std::size_t>(lineSize - 1);
   // "\r\n" ends a line as "\n" does, unless the line was cut before the '\r'.
   if (lineEnd && total > 0 && bytes[total - 1] == '\r' && expected == total) --expected;
   FUZZ_CHECK(stored == static_cast<int>(expected));

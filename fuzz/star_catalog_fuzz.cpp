@@ -16,6 +16,7 @@
 // at least 2 pixels from every earlier entry, with finite derivatives under
 // LocalScaleMode 2; image mode leaves count and list alone and draws only
 // full white within the frame.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,7 +182,8 @@ void CheckList(const Fixture& fixture, const Settings& settings, const std::vect
     const int x = Nearest(entry.X);
     const int y = Nearest(entry.Y);
     FUZZ_CHECK(x >= 0 && x < kWidth && y >= 0 && y < kHeight);
-    if (settings.masked) FUZZ_CHECK(fixture.mask[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] != 0);
+    if (settings.masked)
+      FUZZ_CHECK(fixture.mask[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] != 0);
     for (int j = 0; j < k; ++j) {
       const RefStar& earlier = fixture.list[static_cast<std::size_t>(j)];
       FUZZ_CHECK(!(std::fabs(earlier.X - static_cast<float>(x)) < 2.0F &&
@@ -208,9 +209,9 @@ void CheckImageMode(Fixture& fixture, const Settings& settings, int count) {
   int unchanged = count;
   // A line through the middle of the field, extended by a quarter of its
   // length at both ends.
-  ProjectRefStars(fixture.plate.get(), 5.5F, 0.0F, 5.5F, 10.0F, settings.line ? 4.0F : 0.0F, fixture.image.get(),
-                  settings.masked ? fixture.mask.get() : nullptr, settings.laterLimit, &unchanged,
-                  fixture.list.get());
+  ProjectRefStars(fixture.plate.get(), 5.5F, 0.0F, 5.5F, 10.0F, settings.line ? 4.0F : 0.0F,
+                  fixture.image.get(), settings.masked ? fixture.mask.get() : nullptr, settings.laterLimit,
+                  &unchanged, fixture.list.get());
   FUZZ_CHECK(unchanged == count);
   FUZZ_CHECK(std::memcmp(list.data(), fixture.list.get(), list.size() * sizeof(RefStar)) == 0);
   FUZZ_CHECK(std::all_of(fixture.image.get(), fixture.image.get() + kPixels,

@@ -1,13 +1,13 @@
 #include "support/fake_terminal.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 extern "C" {
 int __real_isatty(int fd);

@@ -35,7 +35,8 @@ extern "C" [[noreturn]] void __wrap__Z10EndProgrami(int status) {
 }
 
 void SilenceStandardOutput() {
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) FuzzCheckFailed("stdout to /dev/null", __FILE__, __LINE__);
+  if (std::freopen("/dev/null", "w", stdout) == nullptr)
+    FuzzCheckFailed("stdout to /dev/null", __FILE__, __LINE__);
 }
 
 namespace {

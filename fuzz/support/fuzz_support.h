@@ -14,9 +14,9 @@
 
 // A broken invariant of the reader: printed, then abort(), so that libFuzzer
 // keeps the input as a crash and the replay test fails.
-#define FUZZ_CHECK(condition)                                                                    \
-  do {                                                                                           \
-    if (!(condition)) ::FuzzCheckFailed(#condition, __FILE__, __LINE__);                         \
+#define FUZZ_CHECK(condition)                                            \
+  do {                                                                   \
+    if (!(condition)) ::FuzzCheckFailed(#condition, __FILE__, __LINE__); \
   } while (false)
 
 [[noreturn]] void FuzzCheckFailed(const char* condition, const char* file, int line);
