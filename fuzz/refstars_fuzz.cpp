@@ -11,6 +11,7 @@
 // specified; that is a normal end here.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,15 @@ void FreePlateConstants(PlateSolution* record) {
     FreeMatrix(record->PlateConstants, 1, record->NumOfPlateConstants, 1, 2);
     record->PlateConstants = nullptr;
   }
+}
+
+// The record as the tool allocates it, all zero: the header and the entries
+// the former call may have written, those below the count it left and the
+// one that ended its list (the whole record is 4 MB).
+void ClearRecord(PlateSolution* record) {
+  FreePlateConstants(record);
+  const auto used = static_cast<std::size_t>(std::clamp(record->NumOfRefStars + 1, 0, MaxRefStars));
+  std::memset(static_cast<void*>(record), 0, offsetof(PlateSolution, RefStars) + used * sizeof(RefStar));
 }
 
 // What a program end may say here: GAUSSJ's two texts for a singular matrix.
@@ -192,8 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   OperationMode = 0;
   EveningDateFlag = 0;
   std::snprintf(RefStarFileName, sizeof RefStarFileName, "%s", fixture.file.c_str());
-  FreePlateConstants(fixture.record);
-  std::memset(static_cast<void*>(fixture.record), 0, sizeof(PlateSolution));
+  ClearRecord(fixture.record);
 
   int status = 0;
   int read = 0;

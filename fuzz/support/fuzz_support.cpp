@@ -17,8 +17,10 @@
 #endif
 
 #if defined(KESTRIX_LEAKS_CHECKED)
-#include <sanitizer/allocator_interface.h>
 #include <sanitizer/lsan_interface.h>
+// Of the sanitizers' allocator interface, whose header only clang ships.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                         void (*onFree)(const volatile void*));
 #endif
 
 void FuzzCheckFailed(const char* condition, const char* file, int line) {
@@ -83,8 +85,10 @@ void WriteInputFile(const std::string& path, const std::uint8_t* data, std::size
 
 namespace {
 
-// Blocks allocated during the call under test and not yet freed, by address.
-// The hooks run inside the allocator, so they allocate nothing themselves.
+// Blocks allocated during the call under test and not yet freed.  They are
+// held by their inverted addresses, which the leak checker does not take for
+// pointers: a real address here would keep a leaked block reachable.  The
+// hooks run inside the allocator, so they allocate nothing themselves.
 struct TrackedCall {
   bool active = false;
   bool overflowed = false;
@@ -101,12 +105,12 @@ void OnMalloc(const volatile void* block, std::size_t /*size*/) {
     tracked.overflowed = true;
     return;
   }
-  tracked.blocks[tracked.count++] = reinterpret_cast<std::uintptr_t>(block);
+  tracked.blocks[tracked.count++] = ~reinterpret_cast<std::uintptr_t>(block);
 }
 
 void OnFree(const volatile void* block) {
   if (!tracked.active) return;
-  const auto address = reinterpret_cast<std::uintptr_t>(block);
+  const auto address = ~reinterpret_cast<std::uintptr_t>(block);
   // Blocks are mostly freed in the reverse order of their allocation.
   for (std::size_t i = tracked.count; i-- > 0;) {
     if (tracked.blocks[i] == address) {
@@ -139,7 +143,7 @@ void EndTrackedCall(bool programEnded) {
   }
 #if defined(KESTRIX_LEAKS_CHECKED)
   for (std::size_t i = 0; i < tracked.count; ++i) {
-    __lsan_ignore_object(reinterpret_cast<const void*>(tracked.blocks[i]));
+    __lsan_ignore_object(reinterpret_cast<const void*>(~tracked.blocks[i]));
   }
 #endif
 }
