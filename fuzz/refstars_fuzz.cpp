@@ -59,7 +59,8 @@ void FreePlateConstants(PlateSolution* record) {
 // one that ended its list (the whole record is 4 MB).
 void ClearRecord(PlateSolution* record) {
   FreePlateConstants(record);
-  const auto used = static_cast<std::size_t>(std::clamp(record->NumOfRefStars + 1, 0, MaxRefStars));
+  // A failed read may leave any count (2^31 - 1 for a huge one).
+  const auto used = static_cast<std::size_t>(std::clamp(record->NumOfRefStars, -1, MaxRefStars - 1) + 1);
   std::memset(static_cast<void*>(record), 0, offsetof(PlateSolution, RefStars) + used * sizeof(RefStar));
 }
 
