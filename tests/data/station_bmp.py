@@ -2,6 +2,8 @@
 """BMP files written by PIL and ImageMagick for the station file tests.
 
   station_bmp.py write DIR NAME...   writes DIR/NAME.bmp for each NAME below.
+  station_bmp.py describe FILE       prints PIL's mode, width and height of
+                                     FILE, as "L 384 288".
 
 The pixels of a file, as PIL reads them, come from independent_bmp.py read.
 
@@ -115,5 +117,8 @@ if __name__ == "__main__":
     if len(sys.argv) >= 4 and sys.argv[1] == "write":
         for file_name in sys.argv[3:]:
             write(sys.argv[2], file_name)
+    elif len(sys.argv) == 3 and sys.argv[1] == "describe":
+        with Image.open(sys.argv[2]) as image:
+            print(image.mode, *image.size)
     else:
         raise SystemExit(__doc__)
