@@ -1,7 +1,9 @@
 // Dark field loading and subtraction.
 #include "station/dark_field.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/imaging.h"
 #include "tool/console/messages.h"
@@ -51,11 +53,20 @@ int LoadDarkfield(long system, const char* fileName, int width, int height, unsi
 }
 
 void SubtractDarkfield(unsigned char* frame, const unsigned char* dark, int count) {
-  // Written as a saturating subtraction without branches, so that the
-  // compiler turns the loop into vector code (psubusb on x86).
-  for (int i = 0; i < count; ++i) {
-    const unsigned char f = frame[i];
-    const unsigned char d = dark[i];
-    frame[i] = static_cast<unsigned char>(f >= d ? f - d : 0);
+  // f - min(f, d) is f - d clamped at 0.  Taken in blocks of 16 bytes
+  // through local copies: with a fixed trip count and no aliasing between
+  // frame and dark to rule out, the compiler makes each block one vector
+  // operation already at -O2 (pminub and psubb on x86-64).  The rest goes
+  // byte by byte.
+  constexpr int Block = 16;
+  int i = 0;
+  for (; i + Block <= count; i += Block) {
+    unsigned char f[Block];
+    unsigned char d[Block];
+    std::memcpy(f, frame + i, Block);
+    std::memcpy(d, dark + i, Block);
+    for (int k = 0; k < Block; ++k) f[k] = static_cast<unsigned char>(f[k] - std::min(f[k], d[k]));
+    std::memcpy(frame + i, f, Block);
   }
+  for (; i < count; ++i) frame[i] = static_cast<unsigned char>(frame[i] - std::min(frame[i], dark[i]));
 }
