@@ -114,6 +114,5 @@ void CheckSamePixels() {
 
 int main(int argc, char** argv) {
   CheckSamePixels();
-  return RunWithRatios(argc, argv,
-                       {{"BM_ReadBmp8", "BM_StbLoad"}, {"BM_SubtractDarkfield", "BM_Memcpy"}});
+  return RunWithRatios(argc, argv, {{"BM_ReadBmp8", "BM_StbLoad"}, {"BM_SubtractDarkfield", "BM_Memcpy"}});
 }

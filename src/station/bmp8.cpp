@@ -45,14 +45,14 @@ std::uint64_t Bmp8FileSize(std::size_t width, std::size_t height) {
 // *height.
 bool ReadBmp8Header(std::FILE* file, int strict, std::int32_t* width, std::int32_t* height) {
   std::uint8_t header[Bmp8PixelOffset];
-  if (std::fread(header, 1, FileHeaderSize, file) != FileHeaderSize || header[0] != 'B' ||
-      header[1] != 'M') {
+  if (std::fread(header, 1, FileHeaderSize, file) != FileHeaderSize || header[0] != 'B' || header[1] != 'M') {
     return false;
   }
   const std::uint32_t pixelOffset = GetLeU32(header + 10);
   if (pixelOffset < MinPixelOffset) return false;
   const std::size_t end = pixelOffset < Bmp8PixelOffset ? pixelOffset : Bmp8PixelOffset;
-  if (std::fread(header + FileHeaderSize, 1, end - FileHeaderSize, file) != end - FileHeaderSize) return false;
+  if (std::fread(header + FileHeaderSize, 1, end - FileHeaderSize, file) != end - FileHeaderSize)
+    return false;
   if (pixelOffset > end && std::fseek(file, static_cast<long>(pixelOffset), SEEK_SET) != 0) return false;
   *width = GetLeI32(header + 18);
   *height = GetLeI32(header + 22);
@@ -140,7 +140,8 @@ int HalveBmpFile(long system, const char* sourceFile, const char* destFile) {
   if (source == 0) return 0;
   const long width = MbufInquire(source, ImagingSizeX, nullptr);
   const long height = MbufInquire(source, ImagingSizeY, nullptr);
-  if (MbufInquire(source, ImagingSizeBand, nullptr) != 1 || MbufInquire(source, ImagingSizeBit, nullptr) != 8 ||
+  if (MbufInquire(source, ImagingSizeBand, nullptr) != 1 ||
+      MbufInquire(source, ImagingSizeBit, nullptr) != 8 ||
       !IsFrameSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height))) {
     MbufFree(source);
     return -1;
@@ -169,10 +170,10 @@ int HalveBmpFile(long system, const char* sourceFile, const char* destFile) {
 
   std::string tempName;
   std::FILE* file = BeginReplacement(destFile, &tempName);
-  const long half = file != nullptr ? MbufAlloc2d(system, static_cast<long>(halfWidth),
-                                                  static_cast<long>(halfHeight), ImagingType8Bit,
-                                                  ImagingAttrImage, nullptr)
-                                    : 0;
+  const long half = file != nullptr
+                        ? MbufAlloc2d(system, static_cast<long>(halfWidth), static_cast<long>(halfHeight),
+                                      ImagingType8Bit, ImagingAttrImage, nullptr)
+                        : 0;
   if (half == 0) {
     AbandonReplacement(file, tempName);
     std::free(pixels);

@@ -4,9 +4,7 @@
 
 #include <cstdint>
 
-inline std::uint16_t GetLeU16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
+inline std::uint16_t GetLeU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 inline std::int16_t GetLeI16(const std::uint8_t* p) { return static_cast<std::int16_t>(GetLeU16(p)); }
 

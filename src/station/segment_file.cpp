@@ -17,33 +17,48 @@ constexpr std::size_t RunSize = 4;
 
 // The header and descriptor list of a full-resolution file.
 struct SegmentHeader {
-  int FrameCount;             // n, the number of records
-  std::size_t RecordLength;   // bytes
+  int FrameCount;            // n, the number of records
+  std::size_t RecordLength;  // bytes
   int RunCount;
   std::int16_t ScaleValue;
   SegmentRun Runs[MaxSegmentRuns];
 };
 
-// Reads the rest of the header after FrameCount (already read as
-// -header->FrameCount) and the descriptors; false for a file cut short or
-// a list that does not fit its records.
-bool ReadSegmentHeader(std::FILE* file, SegmentHeader* header) {
-  std::uint8_t bytes[HeaderSize - 2];
-  if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes) return false;
-  header->RecordLength = GetLeU16(bytes);
-  header->RunCount = GetLeI16(bytes + 2);
-  header->ScaleValue = GetLeI16(bytes + 4);
-  if (header->RunCount < 0 || header->RunCount > MaxSegmentRuns) return false;
+// True when `file` holds all n records after the descriptors.
+bool HoldsAllRecords(std::FILE* file, const SegmentHeader& header) {
+  struct stat status {};
+  if (::fstat(::fileno(file), &status) != 0) return false;
+  const std::uint64_t needed =
+      HeaderSize + RunSize * static_cast<std::uint64_t>(header.RunCount) +
+      static_cast<std::uint64_t>(header.RecordLength) * static_cast<std::uint64_t>(header.FrameCount);
+  return static_cast<std::uint64_t>(status.st_size) >= needed;
+}
+
+// Reads the header and the descriptors of `file`.  Returns 1 for a
+// full-resolution file that holds all its records, -2 for a halved one,
+// 0 for a file cut short or damaged.
+int ReadSegmentHeader(std::FILE* file, SegmentHeader* header) {
+  std::uint8_t bytes[HeaderSize];
+  if (std::fread(bytes, 1, 2, file) != 2) return 0;
+  const int frameCount = GetLeI16(bytes);
+  if (frameCount > 0) return -2;
+  // -(-32768) does not fit the halved file's 16-bit count.
+  if (frameCount == INT16_MIN || std::fread(bytes + 2, 1, HeaderSize - 2, file) != HeaderSize - 2) return 0;
+  header->FrameCount = -frameCount;
+  header->RecordLength = GetLeU16(bytes + 2);
+  header->RunCount = GetLeI16(bytes + 4);
+  header->ScaleValue = GetLeI16(bytes + 6);
+  if (header->RunCount < 0 || header->RunCount > MaxSegmentRuns) return 0;
   std::size_t total = 0;
   for (int i = 0; i < header->RunCount; ++i) {
     std::uint8_t run[RunSize];
-    if (std::fread(run, 1, RunSize, file) != RunSize) return false;
+    if (std::fread(run, 1, RunSize, file) != RunSize) return 0;
     header->Runs[i].RunStart = GetLeI16(run);
     header->Runs[i].RunLength = GetLeI16(run + 2);
-    if (header->Runs[i].RunLength < 0) return false;
+    if (header->Runs[i].RunLength < 0) return 0;
     total += static_cast<std::size_t>(header->Runs[i].RunLength);
   }
-  return total <= header->RecordLength;
+  return total <= header->RecordLength && HoldsAllRecords(file, *header) ? 1 : 0;
 }
 
 // Writes the halved header and the kept descriptors; gives the new record
@@ -51,7 +66,8 @@ bool ReadSegmentHeader(std::FILE* file, SegmentHeader* header) {
 void WriteHalvedHeader(std::FILE* out, const SegmentHeader& header, std::size_t* newLength, bool* written) {
   std::uint8_t bytes[HeaderSize];
   std::size_t length = 0;
-  for (int i = 0; i < header.RunCount; i += 2) length += static_cast<std::size_t>(header.Runs[i].RunLength / 2);
+  for (int i = 0; i < header.RunCount; i += 2)
+    length += static_cast<std::size_t>(header.Runs[i].RunLength / 2);
   *newLength = length;
   PutLeU16(bytes, static_cast<std::uint16_t>(header.FrameCount));
   PutLeU16(bytes + 2, static_cast<std::uint16_t>(length));
@@ -64,15 +80,6 @@ void WriteHalvedHeader(std::FILE* out, const SegmentHeader& header, std::size_t*
     PutLeU16(run + 2, static_cast<std::uint16_t>(header.Runs[i].RunLength / 2));
     WriteReplacement(out, run, RunSize, written);
   }
-}
-
-// Non-zero when `file` holds all n records after the descriptors.
-bool HoldsAllRecords(std::FILE* file, const SegmentHeader& header) {
-  struct stat status {};
-  if (::fstat(::fileno(file), &status) != 0) return false;
-  const std::uint64_t needed = HeaderSize + RunSize * static_cast<std::uint64_t>(header.RunCount) +
-                               static_cast<std::uint64_t>(header.RecordLength) * static_cast<std::uint64_t>(header.FrameCount);
-  return static_cast<std::uint64_t>(status.st_size) >= needed;
 }
 
 // Halves one record in place: every second byte of each kept run, the runs
@@ -88,64 +95,43 @@ void HalveRecord(const SegmentHeader& header, std::uint8_t* record) {
   }
 }
 
+// Writes the halved file of `in`, positioned at its first record, to `out`;
+// false when a record cannot be read.
+bool WriteHalvedFile(std::FILE* in, const SegmentHeader& header, std::uint8_t* record, std::FILE* out,
+                     std::uint64_t* size, bool* written) {
+  std::size_t newLength = 0;
+  WriteHalvedHeader(out, header, &newLength, written);
+  *size = HeaderSize + RunSize * static_cast<std::uint64_t>((header.RunCount + 1) / 2) +
+          static_cast<std::uint64_t>(newLength) * static_cast<std::uint64_t>(header.FrameCount);
+  for (int frame = 0; frame < header.FrameCount && *written; ++frame) {
+    if (std::fread(record, 1, header.RecordLength, in) != header.RecordLength) return false;
+    HalveRecord(header, record);
+    WriteReplacement(out, record, newLength, written);
+  }
+  return true;
+}
+
 }  // namespace
 
 int HalveSegmentFile(const char* sourceFile, const char* destFile) {
   std::FILE* in = std::fopen(sourceFile, "rb");
   if (in == nullptr) return 0;
-  std::uint8_t countBytes[2];
-  if (std::fread(countBytes, 1, 2, in) != 2) {
-    std::fclose(in);
-    return 0;
-  }
-  const int frameCount = GetLeI16(countBytes);
-  if (frameCount > 0) {
-    std::fclose(in);
-    return -2;
-  }
-  auto* header = static_cast<SegmentHeader*>(std::malloc(sizeof(SegmentHeader)));
-  // -(-32768) does not fit the halved file's 16-bit count.
-  if (header == nullptr || frameCount == INT16_MIN || !ReadSegmentHeader(in, header)) {
-    std::free(header);
-    std::fclose(in);
-    return 0;
-  }
-  header->FrameCount = -frameCount;
-  if (!HoldsAllRecords(in, *header)) {
-    std::free(header);
-    std::fclose(in);
-    return 0;
-  }
-  auto* record = static_cast<std::uint8_t*>(std::malloc(header->RecordLength > 0 ? header->RecordLength : 1));
+  SegmentHeader header{};
+  const int status = ReadSegmentHeader(in, &header);
+  auto* record = status == 1 ? static_cast<std::uint8_t*>(std::malloc(header.RecordLength + 1)) : nullptr;
   std::string tempName;
   std::FILE* out = record != nullptr ? BeginReplacement(destFile, &tempName) : nullptr;
-  if (out == nullptr) {
-    std::free(record);
-    std::free(header);
-    std::fclose(in);
-    return 0;
-  }
-
-  bool written = true;
-  std::size_t newLength = 0;
-  WriteHalvedHeader(out, *header, &newLength, &written);
-  bool complete = true;
-  for (int frame = 0; frame < header->FrameCount && written; ++frame) {
-    if (std::fread(record, 1, header->RecordLength, in) != header->RecordLength) {
-      complete = false;
-      break;
+  int result = status == 1 ? 0 : status;
+  if (out != nullptr) {
+    bool written = true;
+    std::uint64_t size = 0;
+    if (WriteHalvedFile(in, header, record, out, &size, &written)) {
+      result = FinishReplacement(out, written, tempName, destFile, size);
+    } else {
+      AbandonReplacement(out, tempName);
     }
-    HalveRecord(*header, record);
-    WriteReplacement(out, record, newLength, &written);
   }
-  const std::uint64_t size = HeaderSize + RunSize * static_cast<std::uint64_t>((header->RunCount + 1) / 2) +
-                             static_cast<std::uint64_t>(newLength) * static_cast<std::uint64_t>(header->FrameCount);
   std::free(record);
-  std::free(header);
   std::fclose(in);
-  if (!complete) {
-    AbandonReplacement(out, tempName);
-    return 0;
-  }
-  return FinishReplacement(out, written, tempName, destFile, size);
+  return result;
 }

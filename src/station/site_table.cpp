@@ -91,7 +91,8 @@ int SiteDistance(int siteNumber, const float* position) {
   const double lambda2 = position[0] * RadiansPerDegree;
   const double phi2 = position[1] * RadiansPerDegree;
   const double cosD = std::clamp(
-      std::sin(phi1) * std::sin(phi2) + std::cos(phi1) * std::cos(phi2) * std::cos(lambda1 - lambda2), -1.0, 1.0);
+      std::sin(phi1) * std::sin(phi2) + std::cos(phi1) * std::cos(phi2) * std::cos(lambda1 - lambda2), -1.0,
+      1.0);
   const double distance = std::acos(cosD) * EarthRadiusKm;
   if (distance <= SamePlaceKm) return 0;
   return static_cast<int>(std::floor(distance + 0.5));

@@ -23,7 +23,8 @@ namespace {
 
 std::vector<std::uint8_t> Pattern(int width, int height) {
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i * 37 + i / 7) % 256);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = static_cast<std::uint8_t>((i * 37 + i / 7) % 256);
   return pixels;
 }
 
@@ -41,7 +42,8 @@ std::string Describe(const std::string& path) {
 
 // A freshly allocated array as a vector, released.
 std::vector<std::uint8_t> Take(unsigned char* pixels, int width, int height) {
-  std::vector<std::uint8_t> copy(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::vector<std::uint8_t> copy(pixels,
+                                 pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   std::free(pixels);
   return copy;
 }
@@ -120,7 +122,7 @@ struct IndependentCase {
   std::string name;
   const char* scriptFile;
   int strict;
-  int width;   // 0: refused
+  int width;  // 0: refused
   int height;
 };
 
@@ -151,22 +153,21 @@ TEST_P(IndependentFiles, ReadAsPilReadsThemOrAreRefused) {
   EXPECT_EQ(Take(pixels, width, height), PilPixels(path));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, IndependentFiles,
-    ::testing::Values(IndependentCase{"PilGrey384", "grey384", 1, 384, 288},
-                      IndependentCase{"PilGrey320", "grey320", 1, 320, 240},
-                      IndependentCase{"PilGrey768", "grey768", 1, 768, 576},
-                      // Pixels at 246 behind a table of 48 colours: the indices.
-                      IndependentCase{"PilPalette48Colours", "palette48", 1, 384, 288},
-                      // A 124-byte header and 256 colours: pixels at 1162.
-                      IndependentCase{"MagickBmpPixelsPast1078", "magick8", 1, 384, 288},
-                      IndependentCase{"MagickFourBitRefused", "magick4", 1, 0, 0},
-                      IndependentCase{"MagickRle8Refused", "rle8", 1, 0, 0},
-                      IndependentCase{"PilColourRefused", "colour384", 1, 0, 0},
-                      IndependentCase{"Size400x300Refused", "grey400", 1, 0, 0},
-                      IndependentCase{"Size400x300NotStrict", "grey400", 0, 400, 300},
-                      IndependentCase{"PaddedRowsNotStrict", "grey10", 0, 10, 7}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Files, IndependentFiles,
+                         ::testing::Values(IndependentCase{"PilGrey384", "grey384", 1, 384, 288},
+                                           IndependentCase{"PilGrey320", "grey320", 1, 320, 240},
+                                           IndependentCase{"PilGrey768", "grey768", 1, 768, 576},
+                                           // Pixels at 246 behind a table of 48 colours: the indices.
+                                           IndependentCase{"PilPalette48Colours", "palette48", 1, 384, 288},
+                                           // A 124-byte header and 256 colours: pixels at 1162.
+                                           IndependentCase{"MagickBmpPixelsPast1078", "magick8", 1, 384, 288},
+                                           IndependentCase{"MagickFourBitRefused", "magick4", 1, 0, 0},
+                                           IndependentCase{"MagickRle8Refused", "rle8", 1, 0, 0},
+                                           IndependentCase{"PilColourRefused", "colour384", 1, 0, 0},
+                                           IndependentCase{"Size400x300Refused", "grey400", 1, 0, 0},
+                                           IndependentCase{"Size400x300NotStrict", "grey400", 0, 400, 300},
+                                           IndependentCase{"PaddedRowsNotStrict", "grey10", 0, 10, 7}),
+                         CaseName());
 
 // A grey file of width x height by BuildBmp with its pixels moved to
 // `offset` (the bytes in between zero).
@@ -228,23 +229,23 @@ std::string HeaderOf34Bytes() {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, DamagedFiles,
-    ::testing::Values(DamageCase{"Signature", "BX" + BuildBmp({6, 3, 8}, Pattern(6, 3)).substr(2), 0, 0},
-                      Damaged("PixelOffset33", 10, 33, 4),
-                      DamageCase{"PixelOffset34", HeaderOf34Bytes(), 4, 2},
-                      DamageCase{"HeaderCutShort", BuildBmp({6, 3, 8}, Pattern(6, 3)).substr(0, 600), 0, 0},
-                      DamageCase{"PixelsCutShort", BuildBmp({6, 3, 8}, Pattern(6, 3)).substr(0, 1078 + 8 * 3 - 3), 0, 0},
-                      DamageCase{"PixelsAt5000", FileWithPixelsAt(6, 3, 5000), 6, 3},
-                      Damaged("WidthZero", 18, 0, 4), Damaged("WidthNegative", 18, 0xFFFFFFFAU, 4),
-                      Damaged("TopDown", 22, 0xFFFFFFFDU, 4), Damaged("Width70000", 18, 70000, 4),
-                      Damaged("Height70000", 22, 70000, 4),
-                      // 65535 x 65535 pixels: each side allowed, the product not.
-                      DamageCase{"PixelsBeyond2To30", [] {
-                                   std::string file = BuildBmp({6, 3, 8}, Pattern(6, 3));
-                                   PutLe(&file, 18, 65535, 4);
-                                   PutLe(&file, 22, 65535, 4);
-                                   return file;
-                                 }(),
-                                 0, 0}),
+    ::testing::Values(
+        DamageCase{"Signature", "BX" + BuildBmp({6, 3, 8}, Pattern(6, 3)).substr(2), 0, 0},
+        Damaged("PixelOffset33", 10, 33, 4), DamageCase{"PixelOffset34", HeaderOf34Bytes(), 4, 2},
+        DamageCase{"HeaderCutShort", BuildBmp({6, 3, 8}, Pattern(6, 3)).substr(0, 600), 0, 0},
+        DamageCase{"PixelsCutShort", BuildBmp({6, 3, 8}, Pattern(6, 3)).substr(0, 1078 + 8 * 3 - 3), 0, 0},
+        DamageCase{"PixelsAt5000", FileWithPixelsAt(6, 3, 5000), 6, 3}, Damaged("WidthZero", 18, 0, 4),
+        Damaged("WidthNegative", 18, 0xFFFFFFFAU, 4), Damaged("TopDown", 22, 0xFFFFFFFDU, 4),
+        Damaged("Width70000", 18, 70000, 4), Damaged("Height70000", 22, 70000, 4),
+        // 65535 x 65535 pixels: each side allowed, the product not.
+        DamageCase{"PixelsBeyond2To30",
+                   [] {
+                     std::string file = BuildBmp({6, 3, 8}, Pattern(6, 3));
+                     PutLe(&file, 18, 65535, 4);
+                     PutLe(&file, 22, 65535, 4);
+                     return file;
+                   }(),
+                   0, 0}),
     CaseName());
 
 TEST(ReadBmp8, MissingFileAndFailedAllocationGiveNull) {
@@ -302,7 +303,8 @@ TEST_P(HalvedFrames, HoldTheTopLeftPixelOfEachBlock) {
   EXPECT_EQ(ReadFileBytes(source), before);
   EXPECT_EQ(Describe(dest), "L " + std::to_string(c.width / 2) + " " + std::to_string(c.height / 2) + "\n");
   ExpectTopLeftOfEachBlock(PilPixels(source), c.width, c.height, PilPixels(dest));
-  EXPECT_EQ(DirectoryEntries(dir_.path()), (std::set<std::string>{std::string(c.scriptFile) + ".bmp", "half.bmp"}));
+  EXPECT_EQ(DirectoryEntries(dir_.path()),
+            (std::set<std::string>{std::string(c.scriptFile) + ".bmp", "half.bmp"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HalvedFrames,

@@ -27,8 +27,9 @@ class DarkfieldTest : public ImagingTest {
   // Untouched before); its printed text in *output.
   int Load(const std::string& path, std::string* output) {
     int result = -1;
-    *output = StandardOutputOf(
-        [&] { result = LoadDarkfield(sys_, path.c_str(), Width, Height, pixels_.data(), &reserved1_, &reserved2_); });
+    *output = StandardOutputOf([&] {
+      result = LoadDarkfield(sys_, path.c_str(), Width, Height, pixels_.data(), &reserved1_, &reserved2_);
+    });
     return result;
   }
   std::vector<std::uint8_t> Loaded() const { return {pixels_.begin(), pixels_.begin() + FramePixels}; }
@@ -85,9 +86,10 @@ TEST_P(RefusedDarkfields, WarnAndLeaveThePixelsAlone) {
   std::string output;
   EXPECT_EQ(Load(path, &output), 0);
   if (c.opened) {
-    EXPECT_EQ(output, "\nWARNING: Darkfield '" + path +
-                          "' is not a supported BMP file type!\n"
-                          "         An uncompressed 8-bit Windows-BMP-File of 384 x 288 pixels is expected.\n");
+    EXPECT_EQ(output,
+              "\nWARNING: Darkfield '" + path +
+                  "' is not a supported BMP file type!\n"
+                  "         An uncompressed 8-bit Windows-BMP-File of 384 x 288 pixels is expected.\n");
     // Writers leave the reserved word 0.
     EXPECT_EQ(reserved1_, '\0');
     EXPECT_EQ(reserved2_, '\0');
@@ -126,8 +128,10 @@ TEST_P(Subtraction, ClampsAtZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, Subtraction,
-                         ::testing::Values(SubtractCase{"DarkLarger", 10, 12, 0}, SubtractCase{"Plain", 200, 12, 188},
-                                           SubtractCase{"Equal", 99, 99, 0}, SubtractCase{"FullRange", 255, 0, 255},
+                         ::testing::Values(SubtractCase{"DarkLarger", 10, 12, 0},
+                                           SubtractCase{"Plain", 200, 12, 188},
+                                           SubtractCase{"Equal", 99, 99, 0},
+                                           SubtractCase{"FullRange", 255, 0, 255},
                                            SubtractCase{"WholeDark", 0, 255, 0}),
                          CaseName());
 

@@ -52,7 +52,8 @@ std::string MaskFile(const std::vector<std::uint8_t>& indices, std::uint8_t colo
 // The byte image expected from palette indices when a set bit gives `set`.
 std::vector<std::uint8_t> ExpectedMask(const std::vector<std::uint8_t>& indices, std::uint8_t set) {
   std::vector<std::uint8_t> mask(indices.size());
-  for (std::size_t i = 0; i < indices.size(); ++i) mask[i] = indices[i] != 0 ? set : static_cast<std::uint8_t>(255 - set);
+  for (std::size_t i = 0; i < indices.size(); ++i)
+    mask[i] = indices[i] != 0 ? set : static_cast<std::uint8_t>(255 - set);
   return mask;
 }
 
@@ -199,14 +200,20 @@ TEST_P(InputMaskFailures, PrintTheirMessageAndFail) {
   const std::string name = InputMaskFileName;
   std::string message;
   switch (c.failure) {
-    case Failure::Open: message = "\nERROR: Could not open input mask '" + name + "' for read!\n"; break;
-    case Failure::NotBmp: message = "\nERROR: Input mask '" + name + "' is not a BMP file!\n"; break;
+    case Failure::Open:
+      message = "\nERROR: Could not open input mask '" + name + "' for read!\n";
+      break;
+    case Failure::NotBmp:
+      message = "\nERROR: Input mask '" + name + "' is not a BMP file!\n";
+      break;
     case Failure::Unsupported:
       message = "\nERROR: Input mask '" + name +
                 "' is not a supported BMP file type!\n"
                 "       An uncompressed b/w Windows-BMP-File of 384 x 288 pixels is expected.\n";
       break;
-    case Failure::ShortPixels: message = "\nERROR: Could not read enough data from '" + name + "'!\n"; break;
+    case Failure::ShortPixels:
+      message = "\nERROR: Could not read enough data from '" + name + "'!\n";
+      break;
   }
   std::string output;
   EXPECT_EQ(Read(&output), 0);
@@ -219,12 +226,26 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Missing", nullptr, Failure::Open},
         FailureCase{"NoSignature", [] { return Patched(ValidMask(), 0, 'X', 1); }, Failure::NotBmp},
         FailureCase{"ThirteenBytes", [] { return ValidMask().substr(0, 13); }, Failure::NotBmp},
-        FailureCase{"FourBit", [] { return BuildBmp({Width, Height, 4}, MaskedAsOne()); }, Failure::Unsupported},
-        FailureCase{"EightBit", [] { return BuildBmp({Width, Height, 8}, MaskedAsOne()); }, Failure::Unsupported},
-        FailureCase{"Compressed", [] { return Patched(ValidMask(), 30, 1, 4); }, Failure::Unsupported},
-        FailureCase{"TopDown", [] { return BuildBmp({Width, Height, 1, true}, MaskedAsOne()); },
+        FailureCase{"FourBit",
+                    [] {
+                      return BuildBmp({Width, Height, 4}, MaskedAsOne());
+                    },
                     Failure::Unsupported},
-        FailureCase{"Size320x240", [] { return BuildBmp({320, 240, 1}, std::vector<std::uint8_t>(320 * 240)); },
+        FailureCase{"EightBit",
+                    [] {
+                      return BuildBmp({Width, Height, 8}, MaskedAsOne());
+                    },
+                    Failure::Unsupported},
+        FailureCase{"Compressed", [] { return Patched(ValidMask(), 30, 1, 4); }, Failure::Unsupported},
+        FailureCase{"TopDown",
+                    [] {
+                      return BuildBmp({Width, Height, 1, true}, MaskedAsOne());
+                    },
+                    Failure::Unsupported},
+        FailureCase{"Size320x240",
+                    [] {
+                      return BuildBmp({320, 240, 1}, std::vector<std::uint8_t>(320 * 240));
+                    },
                     Failure::Unsupported},
         FailureCase{"TwoPlanes", [] { return Patched(ValidMask(), 26, 2, 2); }, Failure::Unsupported},
         // A 12-byte header has other fields at the places read.

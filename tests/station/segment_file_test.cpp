@@ -63,7 +63,11 @@ TEST_F(SegmentTest, ThreeDescriptorsKeepTheEvenOnesAndEverySecondByte) {
   // bytes 0-9 and run 2 at bytes 20-25; halved (0, 5) and (2, 3), so each
   // new record holds bytes 0, 2, 4, 6, 8 and 20, 22, 24: 8 bytes.
   const SegmentFile full{-2, 26, 3, 288, {{0, 10}, {0, 10}, {4, 6}}, {Counting(100, 26), Counting(0, 26)}};
-  const SegmentFile half{2, 8, 2, 144, {{0, 5}, {2, 3}},
+  const SegmentFile half{2,
+                         8,
+                         2,
+                         144,
+                         {{0, 5}, {2, 3}},
                          {{100, 102, 104, 106, 108, 120, 122, 124}, {0, 2, 4, 6, 8, 20, 22, 24}}};
   const std::string source = dir_.File("full.seg");
   const std::string dest = dir_.File("half.seg");
@@ -148,12 +152,17 @@ TEST_P(RefusedSegmentFiles, GiveZeroAndWriteNothing) {
 
 // Runs of the given count, each (0, 1), in records of 600 bytes.
 std::string ManyRuns(int count) {
-  SegmentFile file{-1, 600, count, 0, std::vector<std::pair<int, int>>(static_cast<std::size_t>(count), {0, 1}),
+  SegmentFile file{-1,
+                   600,
+                   count,
+                   0,
+                   std::vector<std::pair<int, int>>(static_cast<std::size_t>(count), {0, 1}),
                    {Counting(0, 600)}};
   return Encode(file);
 }
 
-const std::string Valid = Encode({-2, 26, 3, 288, {{0, 10}, {0, 10}, {4, 6}}, {Counting(100, 26), Counting(0, 26)}});
+const std::string Valid =
+    Encode({-2, 26, 3, 288, {{0, 10}, {0, 10}, {4, 6}}, {Counting(100, 26), Counting(0, 26)}});
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedSegmentFiles,
@@ -165,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"LengthsPastTheRecord", Encode({-1, 10, 2, 0, {{0, 6}, {0, 5}}, {Counting(0, 10)}})},
         // 32768 frames would not fit the halved file's signed 16-bit count.
         RefusedCase{"FrameCountMinus32768", Encode({-32768, 0, 0, 0, {}, {}})},
-        RefusedCase{"CutInTheHeader", Valid.substr(0, 7)}, RefusedCase{"CutInTheDescriptors", Valid.substr(0, 18)},
+        RefusedCase{"CutInTheHeader", Valid.substr(0, 7)},
+        RefusedCase{"CutInTheDescriptors", Valid.substr(0, 18)},
         RefusedCase{"CutInTheLastRecord", Valid.substr(0, Valid.size() - 1)}),
     CaseName());
 

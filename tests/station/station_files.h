@@ -39,7 +39,8 @@ inline std::vector<std::uint8_t> PilPixels(const std::string& path) {
 // Names of the entries of `dir`.
 inline std::set<std::string> DirectoryEntries(const std::filesystem::path& dir) {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
