@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/imaging.h"
@@ -51,8 +50,9 @@ bool ReadBmp8Header(std::FILE* file, int strict, std::int32_t* width, std::int32
   const std::uint32_t pixelOffset = GetLeU32(header + 10);
   if (pixelOffset < MinPixelOffset) return false;
   const std::size_t end = pixelOffset < Bmp8PixelOffset ? pixelOffset : Bmp8PixelOffset;
-  if (std::fread(header + FileHeaderSize, 1, end - FileHeaderSize, file) != end - FileHeaderSize)
+  if (std::fread(header + FileHeaderSize, 1, end - FileHeaderSize, file) != end - FileHeaderSize) {
     return false;
+  }
   if (pixelOffset > end && std::fseek(file, static_cast<long>(pixelOffset), SEEK_SET) != 0) return false;
   *width = GetLeI32(header + 18);
   *height = GetLeI32(header + 22);

@@ -29,8 +29,8 @@ int BlueGreenRedSum(const std::uint8_t* entry) { return entry[0] + entry[1] + en
 
 // Reads the header of `file` (positioned after the file header, whose pixel
 // offset is `pixelOffset`) and leaves the file at the pixel data.  Gives the
-// "on" value of a set bit in *on.  Returns false (after its message) for a
-// file that is not supported.
+// "on" value of a set bit in *on.  Returns false for a file that is not
+// supported.
 bool ReadMaskHeader(std::FILE* file, std::uint32_t pixelOffset, std::uint8_t* header, int* on) {
   // Between the file header and the pixels; the colour table lies behind
   // the information header, whose size is its first field.

@@ -66,8 +66,9 @@ int ReadSegmentHeader(std::FILE* file, SegmentHeader* header) {
 void WriteHalvedHeader(std::FILE* out, const SegmentHeader& header, std::size_t* newLength, bool* written) {
   std::uint8_t bytes[HeaderSize];
   std::size_t length = 0;
-  for (int i = 0; i < header.RunCount; i += 2)
+  for (int i = 0; i < header.RunCount; i += 2) {
     length += static_cast<std::size_t>(header.Runs[i].RunLength / 2);
+  }
   *newLength = length;
   PutLeU16(bytes, static_cast<std::uint16_t>(header.FrameCount));
   PutLeU16(bytes + 2, static_cast<std::uint16_t>(length));
