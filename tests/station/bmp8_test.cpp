@@ -135,8 +135,8 @@ class IndependentFiles : public ::testing::TestWithParam<IndependentCase> {
 
 TEST_P(IndependentFiles, ReadAsPilReadsThemOrAreRefused) {
   const IndependentCase& c = GetParam();
-  ASSERT_TRUE(WriteStationBmps(dir_, {c.scriptFile})) << "python3-pil and ImageMagick are needed";
-  const std::string path = dir_.File(std::string(c.scriptFile) + ".bmp");
+  const std::string path = StationBmp(dir_, c.scriptFile);
+  ASSERT_FALSE(path.empty()) << "python3-pil and ImageMagick are needed";
   int width = -1;
   int height = -1;
   unsigned char* pixels = ReadBmp8(path.c_str(), c.strict, &width, &height);
@@ -295,8 +295,8 @@ class HalvedFrames : public HalveBmpFileTest, public ::testing::WithParamInterfa
 
 TEST_P(HalvedFrames, HoldTheTopLeftPixelOfEachBlock) {
   const HalveCase& c = GetParam();
-  ASSERT_TRUE(WriteStationBmps(dir_, {c.scriptFile})) << "python3-pil is needed";
-  const std::string source = dir_.File(std::string(c.scriptFile) + ".bmp");
+  const std::string source = StationBmp(dir_, c.scriptFile);
+  ASSERT_FALSE(source.empty()) << "python3-pil is needed";
   const std::string dest = dir_.File("half.bmp");
   const std::string before = ReadFileBytes(source);
   ASSERT_EQ(HalveBmpFile(sys_, source.c_str(), dest.c_str()), 1);
@@ -313,8 +313,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, HalvedFrames,
                          CaseName());
 
 TEST_F(HalveBmpFileTest, SourceMayBeTheDestination) {
-  ASSERT_TRUE(WriteStationBmps(dir_, {"grey768"})) << "python3-pil is needed";
-  const std::string path = dir_.File("grey768.bmp");
+  const std::string path = StationBmp(dir_, "grey768");
+  ASSERT_FALSE(path.empty()) << "python3-pil is needed";
   const std::vector<std::uint8_t> full = PilPixels(path);
   ASSERT_EQ(HalveBmpFile(sys_, path.c_str(), path.c_str()), 1);
   EXPECT_EQ(Describe(path), "L 384 288\n");
@@ -336,11 +336,8 @@ class NotHalved : public HalveBmpFileTest, public ::testing::WithParamInterface<
 
 TEST_P(NotHalved, LeaveTheDestinationAlone) {
   const KeptCase& c = GetParam();
-  std::string source = dir_.File("missing.bmp");
-  if (c.scriptFile != nullptr) {
-    ASSERT_TRUE(WriteStationBmps(dir_, {c.scriptFile})) << "python3-pil and ImageMagick are needed";
-    source = dir_.File(std::string(c.scriptFile) + ".bmp");
-  }
+  const std::string source = StationBmpOr(dir_, c.scriptFile, "missing.bmp");
+  ASSERT_FALSE(source.empty()) << "python3-pil and ImageMagick are needed";
   const std::string dest = dir_.File("half.bmp");
   WriteFileBytes(dest, "the destination");
   const std::set<std::string> entries = DirectoryEntries(dir_.path());
@@ -360,8 +357,8 @@ INSTANTIATE_TEST_SUITE_P(Files, NotHalved,
                          CaseName());
 
 TEST_F(HalveBmpFileTest, FailedAllocationKeepsBothFiles) {
-  ASSERT_TRUE(WriteStationBmps(dir_, {"grey640"})) << "python3-pil is needed";
-  const std::string path = dir_.File("grey640.bmp");
+  const std::string path = StationBmp(dir_, "grey640");
+  ASSERT_FALSE(path.empty()) << "python3-pil is needed";
   const std::string before = ReadFileBytes(path);
   Bmp8Allocate = [](std::size_t) -> void* { return nullptr; };
   const int result = HalveBmpFile(sys_, path.c_str(), path.c_str());

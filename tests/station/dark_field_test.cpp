@@ -42,8 +42,8 @@ class DarkfieldTest : public ImagingTest {
 };
 
 TEST_F(DarkfieldTest, PilGreyFileGivesItsPixelsAndReservedBytes) {
-  ASSERT_TRUE(WriteStationBmps(dir_, {"dark384"})) << "python3-pil is needed";
-  const std::string path = dir_.File("dark384.bmp");
+  const std::string path = StationBmp(dir_, "dark384");
+  ASSERT_FALSE(path.empty()) << "python3-pil is needed";
   std::string output;
   EXPECT_EQ(Load(path, &output), 1);
   EXPECT_EQ(output, "");
@@ -55,8 +55,8 @@ TEST_F(DarkfieldTest, PilGreyFileGivesItsPixelsAndReservedBytes) {
 }
 
 TEST_F(DarkfieldTest, ColourFileOfTheRightSizeGivesItsFirstBandOnly) {
-  ASSERT_TRUE(WriteStationBmps(dir_, {"colour384"})) << "python3-pil is needed";
-  const std::string path = dir_.File("colour384.bmp");
+  const std::string path = StationBmp(dir_, "colour384");
+  ASSERT_FALSE(path.empty()) << "python3-pil is needed";
   std::string output;
   EXPECT_EQ(Load(path, &output), 1);
   EXPECT_EQ(output, "");
@@ -78,11 +78,8 @@ class RefusedDarkfields : public DarkfieldTest, public ::testing::WithParamInter
 
 TEST_P(RefusedDarkfields, WarnAndLeaveThePixelsAlone) {
   const RefusedCase& c = GetParam();
-  std::string path = dir_.File("missing.bmp");
-  if (c.scriptFile != nullptr) {
-    ASSERT_TRUE(WriteStationBmps(dir_, {c.scriptFile})) << "python3-pil and ImageMagick are needed";
-    path = dir_.File(std::string(c.scriptFile) + ".bmp");
-  }
+  const std::string path = StationBmpOr(dir_, c.scriptFile, "missing.bmp");
+  ASSERT_FALSE(path.empty()) << "python3-pil and ImageMagick are needed";
   std::string output;
   EXPECT_EQ(Load(path, &output), 0);
   if (c.opened) {

@@ -62,8 +62,8 @@ TEST_F(FailedWrites, WriteBmp8KeepsTheOldFile) {
 }
 
 TEST_F(FailedWrites, HalveBmpFileKeepsItsSourceAsDestination) {
-  ASSERT_TRUE(WriteStationBmps(dir_, {"grey768"})) << "python3-pil is needed";
-  const std::string path = dir_.File("grey768.bmp");
+  const std::string path = StationBmp(dir_, "grey768");
+  ASSERT_FALSE(path.empty()) << "python3-pil is needed";
   const auto before = Contents(dir_);
   MappControl(ImagingErrorPrint, ImagingPrintDisable);
   EXPECT_EQ(WithFileSizeLimit([&] { return HalveBmpFile(sys_, path.c_str(), path.c_str()); }), 0);

@@ -95,14 +95,10 @@ class IndependentMasks : public InputMaskTest, public ::testing::WithParamInterf
 
 TEST_P(IndependentMasks, EqualImageMagicksGreyRendering) {
   const IndependentMaskCase& c = GetParam();
-  std::string path = dir_.File("mask.bmp");
-  if (c.scriptFile != nullptr) {
-    ASSERT_TRUE(WriteStationBmps(dir_, {c.scriptFile})) << "python3-pil and ImageMagick are needed";
-    path = dir_.File(std::string(c.scriptFile) + ".bmp");
-    UseFile(path);
-  } else {
-    WriteFileBytes(path, MaskFile(MaskedAsOne(), 255, 0));
-  }
+  const std::string path = StationBmpOr(dir_, c.scriptFile, "mask.bmp");
+  ASSERT_FALSE(path.empty()) << "python3-pil and ImageMagick are needed";
+  if (c.scriptFile == nullptr) WriteFileBytes(path, MaskFile(MaskedAsOne(), 255, 0));
+  UseFile(path);
   const std::string grey = dir_.File("mask.gray");
   ASSERT_EQ(RunQuietly("convert " + path + " -depth 8 gray:" + grey), 0);
   const std::vector<std::uint8_t> expected = FileBytes(grey);

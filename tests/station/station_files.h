@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,12 +16,18 @@
 #include "support/independent_tools.h"
 #include "support/temp_dir.h"
 
-// Writes the files `names` of tests/data/station_bmp.py into `dir` as
-// NAME.bmp; false when the script fails.
-inline bool WriteStationBmps(const TempDir& dir, std::initializer_list<const char*> names) {
-  std::string command = DataScript("station_bmp.py") + " write " + dir.path().string();
-  for (const char* name : names) command += std::string(" ") + name;
-  return RunQuietly(command) == 0;
+// Writes the file `name` of tests/data/station_bmp.py into `dir`; its path
+// (dir/NAME.bmp), or "" when the script fails (python3-pil and ImageMagick
+// are needed).
+inline std::string StationBmp(const TempDir& dir, const std::string& name) {
+  if (RunQuietly(DataScript("station_bmp.py") + " write " + dir.path().string() + " " + name) != 0) return "";
+  return dir.File(name + ".bmp");
+}
+
+// The path of StationBmp for `name`, or of the absent file `absent` in `dir`
+// when `name` is nullptr.
+inline std::string StationBmpOr(const TempDir& dir, const char* name, const char* absent) {
+  return name != nullptr ? StationBmp(dir, name) : dir.File(absent);
 }
 
 // Pixels of the BMP file `path` as PIL reads them (palette indices or grey
