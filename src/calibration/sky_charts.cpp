@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "calibration/drawing.h"
+#include "calibration/path_frame.h"
 #include "calibration/plate.h"
 #include "calibration/sphere.h"
 #include "calibration/star_catalog.h"
@@ -71,10 +72,11 @@ int PixelFloor(double v) {
 
 // A diamond's radius floor(v), held to the frame's width plus height: a
 // larger diamond cannot touch the frame from a centre inside it more than
-// that one does.
+// that one does.  Radii of 1 and less all draw the centre alone.
 int DiamondRadius(double v) {
   const int cap = ImageWidth + ImageHeight;
   const double r = std::floor(v);
+  if (!(r > 0.0)) return 0;
   return r < cap ? static_cast<int>(r) : cap;
 }
 
@@ -156,7 +158,8 @@ void DrawStars(std::FILE* file, std::uint8_t* cameraView, std::uint8_t* const ch
     if (cameraView != nullptr && ChartShows(state.centres[kCameraChart], p)) {
       int x = 0, y = 0;
       ProjectOnChart(state.centres[kCameraChart], p, &x, &y);
-      DrawDiamond(cameraView, x, y, DiamondRadius(state.cameraLimit - star.Magnitude + 1.0), 255, 1);
+      const int radius = DiamondRadius(static_cast<double>(state.cameraLimit) - star.Magnitude + 1.0);
+      DrawDiamond(cameraView, x, y, radius, 255, 1);
     }
   }
 }
@@ -209,6 +212,104 @@ int BuildCharts(const PlateSolution* plate, const ShowerEntry* showers, int show
   return 0;
 }
 
+// The radiant arc of a meteor: its radiant lies on the great circle of the
+// path behind the first point.  The sine of its distance follows from the
+// angular velocity omega (radians per second), the first point's altitude
+// h0 and the meteor's height H (km) and speed v (km/s) as omega H / (v sin
+// h0).  The arc runs between the distances of a high, fast meteor (119.4 km,
+// 70 km/s) and a low, slow one (88.4 km, 20 km/s), each less the path's
+// length L and held to [L, pi].
+constexpr int kArcPoints = 18;
+constexpr int kArcValue = 32;  // added to the charts, so that crossing arcs brighten
+// Sidereal time per unit of UT.
+constexpr double kSiderealRate = 1.0027379096816837;
+
+// The distance behind the first point for X = omega k / sin h0, raised to
+// the path length L and held to pi.
+double ArcDistance(double x, double pathLength) {
+  double theta = 0.0;
+  if (x >= 1.0) {
+    theta = Pi / 2.0 - pathLength;
+  } else if (x <= -1.0) {
+    theta = 3.0 * Pi / 2.0 - pathLength;
+  } else {
+    theta = std::asin(x) - pathLength;
+  }
+  return std::clamp(theta, pathLength, Pi);
+}
+
+// The first and last points of a meteor's mean path.
+struct PathEnds {
+  double ra0, de0, raN, deN;  // radians
+  SkyPoint p0, pN;
+};
+
+struct Horizon {
+  double siderealHours;  // local sidereal time
+  double sinLat, cosLat;
+};
+
+// The sine of the altitude of (ra, de) radians.
+double SinAltitude(const Horizon& horizon, double ra, double de) {
+  const double hourAngle = (horizon.siderealHours - ra * HoursPerRadian) * RadiansPerHour;
+  return horizon.sinLat * std::sin(de) + horizon.cosLat * std::cos(de) * std::cos(hourAngle);
+}
+
+// Draws the arc of the track's possible radiant into the nine fixed charts
+// where both ends of a segment are shown and above the horizon.  Left out
+// when the first point lies on the horizon (sin h0 = 0), when the first and
+// last points coincide or are opposite (no single great circle), and when
+// the velocity, the altitude or the points are not numbers.
+void DrawRadiantArc(const PlateSolution* plate, const PathEnds& ends, float angularVelocity,
+                    std::uint8_t* const charts[]) {
+  const auto [ra0, de0, raN, deN, p0, pN] = ends;
+  const TimeOfDay& t = ObservationTime;
+  const double ut = t.Hour + t.Minute / 60.0 + t.Second / 3600.0;
+  const double latitude = plate->Latitude * RadiansPerDegree;
+  const Horizon horizon{plate->SiderealTime0h + ut * kSiderealRate, std::sin(latitude), std::cos(latitude)};
+
+  const double sinH0 = std::sin(std::asin(std::clamp(SinAltitude(horizon, ra0, de0), -1.0, 1.0)));
+  const double omega = angularVelocity * RadiansPerDegree;  // radians per second
+  if (!std::isfinite(sinH0) || sinH0 == 0.0 || std::isnan(omega)) return;
+  PathFrame frame;
+  if (SetPathFrameThrough(ra0, de0, raN, deN, &frame) == 0) return;
+
+  const double pathLength =
+      AngularDistance(p0.sinRa, p0.cosRa, p0.sinDe, p0.cosDe, pN.sinRa, pN.cosRa, pN.sinDe, pN.cosDe);
+  const double theta1 = ArcDistance(omega * 119.4 * (1.0 / 70.0) / sinH0, pathLength);
+  const double theta2 = ArcDistance(omega * 88.4 * 0.05 / sinH0, pathLength);
+
+  double l0 = 0.0, lN = 0.0, b = 0.0;
+  SkyToPathFrame(&frame, ra0, de0, &l0, &b);
+  SkyToPathFrame(&frame, raN, deN, &lN, &b);
+  if (l0 < 0.0) l0 += TwoPi;
+  if (lN < 0.0) lN += TwoPi;
+  if (std::fabs(l0 - lN) > Pi) (l0 < lN ? l0 : lN) += TwoPi;
+  // Away from the last point: backwards along the frame's equator.
+  const double away = l0 <= lN ? -1.0 : 1.0;
+
+  SkyPoint points[kArcPoints];
+  bool above[kArcPoints];
+  for (int j = 0; j < kArcPoints; ++j) {
+    const double longitude = l0 + away * (theta1 + j * (theta2 - theta1) / (kArcPoints - 1));
+    double ra = 0.0, de = 0.0;
+    PathFrameToSky(&frame, longitude, 0.0, &ra, &de);
+    points[j] = MakeSkyPoint(ra, de);
+    above[j] = SinAltitude(horizon, ra, de) > 0.0;
+  }
+  for (int j = 0; j + 1 < kArcPoints; ++j) {
+    if (!above[j] || !above[j + 1]) continue;
+    for (int c = 0; c < NumOfFixedCharts; ++c) {
+      const ChartCentre& centre = state.centres[c];
+      if (!ChartShows(centre, points[j]) || !ChartShows(centre, points[j + 1])) continue;
+      int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      ProjectOnChart(centre, points[j], &x0, &y0);
+      ProjectOnChart(centre, points[j + 1], &x1, &y1);
+      DrawLineArrow(charts[c], x0, y0, x1, y1, kArcValue, 0, 1);
+    }
+  }
+}
+
 // Draws the arrow from p0 to pN into `image` when chart c shows both ends.
 void DrawPathArrow(int c, const SkyPoint& p0, const SkyPoint& pN, std::uint8_t* image) {
   const ChartCentre& centre = state.centres[c];
@@ -223,15 +324,19 @@ void AddMeteor(const PlateSolution* plate, const MeteorTrack* track, std::uint8_
                std::uint8_t* cameraCopy, std::uint8_t* const charts[]) {
   if (track == nullptr || track->NumOfPoints < 1 || track->NumOfPoints > MaxMeteorPoints) return;
   const int last = track->NumOfPoints - 1;
-  const SkyPoint p0 = MakeSkyPoint(track->MeanRa[0] * RadiansPerHour, track->MeanDe[0] * RadiansPerDegree);
-  const SkyPoint pN =
-      MakeSkyPoint(track->MeanRa[last] * RadiansPerHour, track->MeanDe[last] * RadiansPerDegree);
-  for (int c = 0; c < NumOfFixedCharts; ++c) DrawPathArrow(c, p0, pN, charts[c]);
+  PathEnds ends;
+  ends.ra0 = track->MeanRa[0] * RadiansPerHour;
+  ends.de0 = track->MeanDe[0] * RadiansPerDegree;
+  ends.raN = track->MeanRa[last] * RadiansPerHour;
+  ends.deN = track->MeanDe[last] * RadiansPerDegree;
+  ends.p0 = MakeSkyPoint(ends.ra0, ends.de0);
+  ends.pN = MakeSkyPoint(ends.raN, ends.deN);
+  for (int c = 0; c < NumOfFixedCharts; ++c) DrawPathArrow(c, ends.p0, ends.pN, charts[c]);
   if (cameraView != nullptr) {
-    DrawPathArrow(kCameraChart, p0, pN, cameraView);
-    DrawPathArrow(kCameraChart, p0, pN, cameraCopy);
+    DrawPathArrow(kCameraChart, ends.p0, ends.pN, cameraView);
+    DrawPathArrow(kCameraChart, ends.p0, ends.pN, cameraCopy);
   }
-  (void)plate;
+  DrawRadiantArc(plate, ends, track->AngularVelocity, charts);
 }
 
 }  // namespace
