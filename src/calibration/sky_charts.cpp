@@ -80,7 +80,15 @@ int DiamondRadius(double v) {
   return r < cap ? static_cast<int>(r) : cap;
 }
 
+// Whether chart c shows p: less than kHemisphere from its centre.  Away
+// from the rim the sign of the distance's cosine decides alone (a cosine
+// beyond +-1e-9 puts the distance 1e-9 rad clear of pi/2, far more than its
+// rounding), which saves the arc cosine for nearly every star.
 bool ChartShows(const ChartCentre& c, const SkyPoint& p) {
+  const double cosDistance = c.at.cosRa * c.at.cosDe * p.cosRa * p.cosDe + c.at.sinDe * p.sinDe +
+                             c.at.sinRa * c.at.cosDe * p.sinRa * p.cosDe;
+  if (cosDistance > 1e-9) return true;
+  if (cosDistance < -1e-9) return false;
   return AngularDistance(c.at.sinRa, c.at.cosRa, c.at.sinDe, c.at.cosDe, p.sinRa, p.cosRa, p.sinDe, p.cosDe) <
          kHemisphere;
 }
