@@ -103,7 +103,8 @@ struct ArcCase {
   float velocity;            // degrees per second
   bool crossesHorizon;       // part of the arc lies below the horizon
   // The 18 arc points, RA and Dec in degrees: ERFA (pyerfa 2.0.0.1) and
-  // astropy 5.2.1 with Debian's /usr/bin/python3:
+  // astropy 5.2.1 with Debian's /usr/bin/python3, as
+  // scripts/radiant-arc-reference.py prints them:
   //   a0, d0, aN, dN = the ends in radians (from their float32 values)
   //   lst = sidereal0h + ut * 1.0027379096816837; ha = lst * pi / 12 - a0
   //   h0 = erfa.hd2ae(ha, d0, latitude)[1]; L = erfa.seps(a0, d0, aN, dN)
