@@ -316,6 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, RefusedSettingsTest,
 struct ArrowCase {
   std::string name;
   float ra0, de0, raN, deN;  // hours, degrees
+  int oneEndChart;           // a chart that shows one end only, by hand; -1 for none
   friend std::ostream& operator<<(std::ostream& out, const ArrowCase& c) { return out << c.name; }
 };
 
@@ -335,35 +336,41 @@ TEST_P(PathArrowTest, IsAddedWhereAChartShowsBothEnds) {
   const MeteorTrack track = Track(k.ra0, k.de0, k.raN, k.deN);
   ASSERT_EQ(Call(&track), 0);
 
+  // Returns the number of ends that the chart shows.
   const auto expectArrow = [&](WcsSinChart& chart, Image expected, const Image& actual,
                                const std::string& what) {
-    const ChartPixel p0 = chart.Project(k.ra0 * 15.0, k.de0);
-    const ChartPixel pN = chart.Project(k.raN * 15.0, k.deN);
+    constexpr int kAnywhere = 1 << 20;  // an end off the frame still steers the line
+    const ChartPixel p0 = chart.Project(k.ra0 * 15.0, k.de0, kAnywhere);
+    const ChartPixel pN = chart.Project(k.raN * 15.0, k.deN, kAnywhere);
     EXPECT_FALSE(p0.nearTie || pN.nearTie) << what;
     if (p0.shown && pN.shown) DrawLineArrow(expected.data(), p0.x, p0.y, pN.x, pN.y, 255, 1, 0);
     EXPECT_TRUE(SameImage(expected, actual, kWidth)) << what;
-    return p0.shown && pN.shown;
+    return (p0.shown ? 1 : 0) + (pN.shown ? 1 : 0);
   };
   int withArrow = 0;
   for (int c = 0; c < NumOfFixedCharts; ++c) {
     WcsSinChart chart(kFixedChartCentres[c].ra, kFixedChartCentres[c].de, FixedChartRadius(kWidth), kWidth,
                       kHeight);
-    withArrow += expectArrow(chart, before[c], charts[c], "chart " + std::to_string(c)) ? 1 : 0;
+    const int ends = expectArrow(chart, before[c], charts[c], "chart " + std::to_string(c));
+    withArrow += ends == 2 ? 1 : 0;
+    if (c == k.oneEndChart) {
+      EXPECT_EQ(ends, 1);
+    }
   }
   EXPECT_GE(withArrow, 1);
-  EXPECT_LT(withArrow, NumOfFixedCharts);
   WcsSinChart camera(CameraRaDeg(), CameraDeDeg(), ViewScale(ViewSize(48)), kWidth, kHeight);
   expectArrow(camera, viewBefore, view, "camera view");
   EXPECT_EQ(copy, view);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tracks, PathArrowTest,
-    // Both ends within 90 deg of charts 3 and 0; the first end 105 deg from chart 1's centre.
-    testing::Values(ArrowCase{"AcrossTheEquatorAt0h", 23.0F, 10.0F, 1.0F, 20.0F},
-                    // In the camera's field.
-                    ArrowCase{"InTheCameraView", 5.3F, 2.0F, 5.8F, 8.0F}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Tracks, PathArrowTest,
+                         // Both ends within 90 deg of charts 3 and 0; on chart 1 (6 h, +45 deg)
+                         // the first end lies 93 deg off (cos = sin 10 sin 45 + cos 10 cos 45 cos
+                         // 105 deg = -0.057), the last 66 deg (cos = 0.414).
+                         testing::Values(ArrowCase{"AcrossTheEquatorAt0h", 23.0F, 10.0F, 1.0F, 20.0F, 1},
+                                         // In the camera's field.
+                                         ArrowCase{"InTheCameraView", 5.3F, 2.0F, 5.8F, 8.0F, -1}),
+                         CaseName());
 
 TEST_F(SkyChartsTest, ALaterCallWithAPointCountOutsideTheTrackDrawsNothing) {
   UseBrightStars();
