@@ -128,10 +128,10 @@ class SkyChartsTest : public testing::Test {
     Image image(kWidth * kHeight, 0);
     for (const TestStar& s : read) {
       if (s.magnitude > 4.7F) continue;
-      const ChartPixel p = chart.Project(s.raHours * 15.0, s.deDeg);
+      const int radius = static_cast<int>(std::floor(5.5 - s.magnitude));
+      const ChartPixel p = chart.Project(s.raHours * 15.0, s.deDeg, radius);
       EXPECT_FALSE(p.nearTie) << "chart " << c << ": star of " << s.magnitude << " at " << s.raHours << " h";
-      if (p.shown)
-        FillDiamond(image, kWidth, kHeight, p.x, p.y, static_cast<int>(std::floor(5.5 - s.magnitude)));
+      if (p.shown) FillDiamond(image, kWidth, kHeight, p.x, p.y, radius);
     }
     MarkRadiants(chart, showers, image);
     return image;
