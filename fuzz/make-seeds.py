@@ -95,6 +95,14 @@ def refstars():
     for name, (old, new) in errors.items():
         write("refstars", name, replace(old, new))
     write("refstars", "empty.ref", "")
+    # 301 stars, one more than the leave-one-out residuals cover: the example's
+    # stars again and again, each round shifted by half a pixel.
+    many = []
+    for k in range(301):
+        f = star_lines(30)[k % 30].split()
+        x, y = float(f[6]) + 0.5 * (k // 30), float(f[7]) + 0.25 * (k // 30)
+        many.append("RefStar%d %s %s %s %s %s %.2f %.2f\n" % (k + 1, f[1], f[2], f[3], f[4], f[5], x, y))
+    write("refstars", "301-stars.ref", header + "".join(many))
     write("refstars", "drifting-without-date.ref",
           replace("OperationMode unguided\nReferenceDate 2021 8 12\nReferenceTime 22 0 0\n",
                   "OperationMode drifting\nDriftCorrection 10 20 1\n"))
