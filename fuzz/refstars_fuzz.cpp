@@ -180,8 +180,7 @@ void Refit(Fixture& fixture) {
   FUZZ_CHECK(std::memcmp(stars.data(), record.RefStars, stars.size() * sizeof(RefStar)) == 0);
   FUZZ_CHECK(SameFit(read, FitOf(record)));
   // The image was cleared and holds grid marks only.
-  FUZZ_CHECK(std::all_of(fixture.image.get(), fixture.image.get() + kWidth * kHeight,
-                         [](std::uint8_t v) { return v == 0 || v == 255; }));
+  FUZZ_CHECK(IsBlackAndWhite(fixture.image.get(), kWidth * kHeight));
 }
 
 }  // namespace

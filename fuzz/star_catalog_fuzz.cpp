@@ -214,8 +214,7 @@ void CheckImageMode(Fixture& fixture, const Settings& settings, int count) {
                   &unchanged, fixture.list.get());
   FUZZ_CHECK(unchanged == count);
   FUZZ_CHECK(std::memcmp(list.data(), fixture.list.get(), list.size() * sizeof(RefStar)) == 0);
-  FUZZ_CHECK(std::all_of(fixture.image.get(), fixture.image.get() + kPixels,
-                         [](std::uint8_t v) { return v == 0 || v == 255; }));
+  FUZZ_CHECK(IsBlackAndWhite(fixture.image.get(), kPixels));
 }
 
 }  // namespace

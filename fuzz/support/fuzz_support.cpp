@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include "support/temp_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KESTRIX_LEAKS_CHECKED 1
@@ -45,35 +48,22 @@ namespace {
 
 // A folder in memory where there is one: the targets write every input to a
 // file, and on a disk that costs most of the time of a run.
-class Scratch {
- public:
-  Scratch() {
-    std::error_code error;
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0
-            ? std::filesystem::path("/dev/shm")
-            : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "kestrix-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) FuzzCheckFailed("a scratch folder", __FILE__, __LINE__);
-    path_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+std::filesystem::path ScratchBase() {
+  std::error_code error;
+  if (std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
 
 }  // namespace
 
 const std::string& ScratchDirectory() {
-  static const Scratch scratch;
-  return scratch.path();
+  static const TempDir directory(ScratchBase());
+  static const std::string path = directory.path().string();
+  return path;
+}
+
+bool IsBlackAndWhite(const std::uint8_t* image, std::size_t size) {
+  return std::all_of(image, image + size, [](std::uint8_t v) { return v == 0 || v == 255; });
 }
 
 void WriteInputFile(const std::string& path, const std::uint8_t* data, std::size_t size) {

@@ -47,6 +47,10 @@ const std::string& ScratchDirectory();
 // Writes `size` bytes to `path`, replacing the file.
 void WriteInputFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 
+// Whether every pixel of the image is 0 or 255, the background and the marks
+// that the calibration's drawings use.
+bool IsBlackAndWhite(const std::uint8_t* image, std::size_t size);
+
 // Allocation tracking behind ReturnsBeforeProgramEnd.
 void BeginTrackedCall();
 void EndTrackedCall(bool programEnded);
