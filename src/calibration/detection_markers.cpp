@@ -34,7 +34,8 @@ int DiamondRadius(const PlateSolution* plate, float magnitude) {
 // Half-size of a detection's cross; below 0 for a faint one, whose lines run
 // the other way.
 int CrossHalfSize(const PlateSolution* plate, float magnitude) {
-  return WithinFrameReach(FloorToInt((static_cast<double>(plate->MaxRefStarMagnitude) - magnitude + 2.0) * 0.5));
+  return WithinFrameReach(
+      FloorToInt((static_cast<double>(plate->MaxRefStarMagnitude) - magnitude + 2.0) * 0.5));
 }
 
 // Two diagonal lines through a centre, without arrow, in set mode.

@@ -189,9 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FieldOfViewLine, StarsOnOneRowEndTheProgramInThePlateFit) {
   const ToolResult r = RunKestrix({TestDataPath("degenerate-row.ref"), "out.txt"}, kPermanentRed, dir.path());
   EXPECT_EQ(r.status, 255);
-  EXPECT_TRUE(r.out.ends_with("Reading reference star positions ... ok!\n"
-                              "Computing plate constants ... ok!\n\n"
-                              "GAUSSJ: Singular Matrix-2\n"))
+  EXPECT_TRUE(
+      r.out.ends_with("Reading reference star positions ... ok!\n"
+                      "Computing plate constants ... ok!\n\n"
+                      "GAUSSJ: Singular Matrix-2\n"))
       << r.out;
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.txt")));
 }
