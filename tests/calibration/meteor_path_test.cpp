@@ -431,19 +431,25 @@ TEST_F(MeanMeteorPath, RepeatedTimeGivesNoSegment) {
 }
 
 TEST_F(MeanMeteorPath, RightAscensionJustBelow24HoursIsStoredAsZero) {
-  // Along the equator at 2^-12 h per 1/16 s, with point 0 at 24 h - 2^-22 h
-  // (measured as 0 h, the nearest value the record holds): the other points
-  // k 2^-12 - 2^-22 h are exact in float32, and the mean path's point 0
-  // lies within 2^-22 h below 24 h, which float32 rounds to 24.0 (its
-  // spacing there is 2^-19 h).
+  // Five points on the equator 1/16 s apart at -2^-11, -2^-12, 0, 2^-12 and
+  // 2^-11 - 2^-22 h (all exact in float32).  The straight line of the
+  // polynomial fit takes the middle point to the mean, -2^-22 / 5 h, that is
+  // 24 h - 4.8e-8 h, which float32 rounds to 24.0 (its spacing there is
+  // 2^-19 h).
+  MeanPathVelocityFit = FitPathPolynomial;
   MeteorTrack t = BlankTrack(5);
+  const float ra[5] = {24.0F - std::ldexp(1.0F, -11), 24.0F - std::ldexp(1.0F, -12), 0.0F,
+                       std::ldexp(1.0F, -12), std::ldexp(1.0F, -11) - std::ldexp(1.0F, -22)};
   for (int k = 0; k < 5; ++k) {
     t.Time[k] = 10.0F + 0.0625F * static_cast<float>(k);
-    t.Ra[k] = k == 0 ? 0.0F : std::ldexp(static_cast<float>(k), -12) - std::ldexp(1.0F, -22);
+    t.Ra[k] = ra[k];
   }
   ASSERT_EQ(Compute(&t, 0), 1);
-  EXPECT_EQ(t.MeanRa[0], 0.0F);
-  for (int k = 1; k < 5; ++k) EXPECT_NEAR(t.MeanRa[k], t.Ra[k], std::ldexp(1.0, -22)) << k;
+  EXPECT_EQ(t.MeanRa[2], 0.0F);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_LT(t.MeanRa[k], 24.0F) << k;
+    EXPECT_NEAR(std::remainder(t.MeanRa[k] - ra[k], 24.0), 0.0, std::ldexp(1.0, -22)) << k;
+  }
 }
 
 // ---------------------------------------------------------------------------
