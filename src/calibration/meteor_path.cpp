@@ -377,12 +377,15 @@ void FitPathVelocity(int n, const double* times, const double* along, const int*
     if (previous >= 0 && times[k] != times[previous]) {
       const double speed = std::fabs(along[k] - along[previous]) / (times[k] - times[previous]);
       const double mu = (times[k] + times[previous]) * 0.5 - meanMid;
-      double power = 1.0;
-      for (int p = 0; p < 5; ++p) {
-        s[p] += power;
-        if (p < 3) r[p] += power * speed;
-        power *= mu;
-      }
+      const double mu2 = mu * mu;
+      s[0] += 1.0;
+      s[1] += mu;
+      s[2] += mu2;
+      s[3] += mu2 * mu;
+      s[4] += mu2 * mu2;
+      r[0] += speed;
+      r[1] += mu * speed;
+      r[2] += mu2 * speed;
     }
     previous = k;
   }
