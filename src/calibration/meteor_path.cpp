@@ -334,6 +334,9 @@ int RemoveOutliers(MeteorTrack* track, int used, PoleSums* sums) {
       float velocity = 0.0F;
       FitPath(pole, n, excluded, &frame, &velocity);
       excluded[k] = 0;
+      // The score is k's own distance from the path fitted without it; the
+      // others' distances from that fit decide nothing (the final fit gives
+      // the scatter).
       const double score = Deviation(&frame, k);
       if (score > largest) {
         largest = score;

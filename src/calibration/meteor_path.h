@@ -13,15 +13,23 @@
 #include "common/allocation.h"
 
 // plate: read only, passed on to ComputePathAltAz; track: read and written
-// in place; removeOutliers: non-zero removes outlying points (Excluded 1).
-// Writes NumOfUsedPoints, AngularVelocity (deg/s at the first point's time),
-// MeanRa and MeanDe of every point (flagged ones included), RmsDeviation
-// (deg) and, for two or more points, the four altitude and azimuth fields.
-// A point is removed while its distance from the path fitted without it is
-// the largest and exceeds two pixels of the field's height
-// (FieldSizeDeg 2 / ImageHeight degrees; no removal while that is not a
-// positive finite angle), while more than floor(9 U / 10) points stay (at
-// least MinPathPoints; up to three may always go) and more than two.
+// in place; removeOutliers: non-zero removes outlying points.
+// Writes MeanRa and MeanDe of every point (flagged ones included; hours in
+// [0, 24), degrees), NumOfUsedPoints, AngularVelocity (deg/s at the first
+// point's time) and RmsDeviation (deg), then calls ComputePathAltAz.
+// Under three points the measured points are the path and Excluded is not
+// read: two points give the speed between them (0 at equal times), none or
+// one give speed 0 and leave the altitudes and azimuths untouched.  From
+// three points on, a point with a non-zero Excluded flag is not used; with
+// fewer than two used points at distinct positions and times the measured
+// points stay the path, with speed and scatter 0.
+// Removal sets Excluded to 1, one point per pass: the point farthest from
+// the path fitted without it goes while that distance exceeds
+// FieldSizeDeg 2 / ImageHeight degrees (two pixels of the field's height;
+// nothing goes while that is not a positive finite angle), while more than
+// L and more than 2 points are used: L = floor(9 U / 10) of the U used
+// points (U - 3 where that would let fewer than three go), at least
+// MinPathPoints.
 // Returns 1; 0 with an error message and the track unchanged when
 // NumOfPoints lies outside 0 .. MaxMeteorPoints.  When the work arrays
 // cannot be allocated on the first call the program ends with status 255.
