@@ -134,6 +134,18 @@ int SolveMomentEquations(const double* moments, const double* rhs, int degree, d
 
 double Polynomial(const double c[4], double x) { return ((c[3] * x + c[2]) * x + c[1]) * x + c[0]; }
 
+// Calls segment(i, k) for each segment of the motion: from each used point
+// i to the next used point k, unless both carry one time.
+template <typename Segment>
+void ForEachSegment(int n, const double* times, const int* excluded, Segment segment) {
+  int previous = -1;
+  for (int k = 0; k < n; ++k) {
+    if (excluded[k] != 0) continue;
+    if (previous >= 0 && times[k] != times[previous]) segment(previous, k);
+    previous = k;
+  }
+}
+
 void CopyAlong(int n, const double* along, double* fitted, float* velocity) {
   for (int k = 0; k < n; ++k) fitted[k] = along[k];
   *velocity = 0.0F;
@@ -355,18 +367,12 @@ int RemoveOutliers(MeteorTrack* track, int used, PoleSums* sums) {
 
 void FitPathVelocity(int n, const double* times, const double* along, const int* excluded, double* fitted,
                      float* velocity) {
-  // Segments join consecutive used points; a pair at one time makes none.
   int segments = 0;
   double midSum = 0.0;
-  int previous = -1;
-  for (int k = 0; k < n; ++k) {
-    if (excluded[k] != 0) continue;
-    if (previous >= 0 && times[k] != times[previous]) {
-      midSum += (times[k] + times[previous]) * 0.5;
-      ++segments;
-    }
-    previous = k;
-  }
+  ForEachSegment(n, times, excluded, [&](int i, int k) {
+    midSum += (times[k] + times[i]) * 0.5;
+    ++segments;
+  });
   if (segments == 0) {
     CopyAlong(n, along, fitted, velocity);
     return;
@@ -374,24 +380,19 @@ void FitPathVelocity(int n, const double* times, const double* along, const int*
   const double meanMid = midSum / segments;
   double s[5] = {};
   double r[3] = {};
-  previous = -1;
-  for (int k = 0; k < n; ++k) {
-    if (excluded[k] != 0) continue;
-    if (previous >= 0 && times[k] != times[previous]) {
-      const double speed = std::fabs(along[k] - along[previous]) / (times[k] - times[previous]);
-      const double mu = (times[k] + times[previous]) * 0.5 - meanMid;
-      const double mu2 = mu * mu;
-      s[0] += 1.0;
-      s[1] += mu;
-      s[2] += mu2;
-      s[3] += mu2 * mu;
-      s[4] += mu2 * mu2;
-      r[0] += speed;
-      r[1] += mu * speed;
-      r[2] += mu2 * speed;
-    }
-    previous = k;
-  }
+  ForEachSegment(n, times, excluded, [&](int i, int k) {
+    const double speed = std::fabs(along[k] - along[i]) / (times[k] - times[i]);
+    const double mu = (times[k] + times[i]) * 0.5 - meanMid;
+    const double mu2 = mu * mu;
+    s[0] += 1.0;
+    s[1] += mu;
+    s[2] += mu2;
+    s[3] += mu2 * mu;
+    s[4] += mu2 * mu2;
+    r[0] += speed;
+    r[1] += mu * speed;
+    r[2] += mu2 * speed;
+  });
   const int degree = segments < 4 ? 0 : segments < 8 ? 1 : 2;
   double c[4];
   SolveMomentEquations(s, r, degree, c);

@@ -169,9 +169,7 @@ TEST_F(MeanMeteorPath, CallerFlaggedPointGetsAMeanPositionButIsNotCounted) {
   // the caller it neither turns the pole nor shifts the motion.
   MeteorMotion m;
   MeteorTrack t = ExactTrack(m, 10);
-  const MotionPath path(m, 10);
-  const std::vector<double> elapsed = StoredElapsed(t);
-  StorePoint(&t, 4, path.At(elapsed[4] + 2.0 / 25.0, 3.0));
+  MovePoint(&t, m, 4, 2.0 / 25.0, 3.0);
   t.Excluded[4] = 2;
   FieldSizeDeg = 41;
   ImageHeight = 288;
@@ -179,8 +177,7 @@ TEST_F(MeanMeteorPath, CallerFlaggedPointGetsAMeanPositionButIsNotCounted) {
   EXPECT_EQ(t.NumOfUsedPoints, 9);
   EXPECT_EQ(Flagged(t), std::vector<int>{4});
   EXPECT_EQ(t.Excluded[4], 2);
-  EXPECT_LT(AngleDeg(MeanPoint(t, 4), path.At(elapsed[4])), 1e-4);
-  EXPECT_LT(LargestMeanError(t, m), 1e-4);
+  EXPECT_LT(LargestMeanError(t, m), 1e-4);  // point 4's included
   EXPECT_NEAR(t.AngularVelocity, 25.0, 2e-4 * 25.0);
 }
 
@@ -232,11 +229,7 @@ TEST_F(MeanMeteorPath, TwoPointsAcrossTheMinuteAreTwoTenthsOfASecondApart) {
 MeteorTrack TrackWithOutliers(int points, const std::vector<MovedPoint>& moved) {
   MeteorMotion m;
   MeteorTrack t = ExactTrack(m, points);
-  const MotionPath path(m, points);
-  const std::vector<double> elapsed = StoredElapsed(t);
-  for (const MovedPoint& p : moved) {
-    StorePoint(&t, p.index, path.At(elapsed[static_cast<std::size_t>(p.index)], p.acrossDeg));
-  }
+  for (const MovedPoint& p : moved) MovePoint(&t, m, p.index, 0.0, p.acrossDeg);
   return t;
 }
 
@@ -342,9 +335,7 @@ TEST_F(MeanMeteorPath, PointMovedAlongThePathAndFlaggedDoesNotShiftTheOthers) {
   // mean position of the ten by 0.1 deg.
   MeteorMotion m;
   MeteorTrack t = ExactTrack(m, 10);
-  const MotionPath path(m, 10);
-  const std::vector<double> elapsed = StoredElapsed(t);
-  StorePoint(&t, 5, path.At(elapsed[5] + 1.0 / 25.0));
+  MovePoint(&t, m, 5, 1.0 / 25.0, 0.0);
   t.Excluded[5] = 1;
   ASSERT_EQ(Compute(&t, 0), 1);
   EXPECT_LT(LargestMeanError(t, m), 1e-4);
@@ -357,9 +348,7 @@ TEST_F(MeanMeteorPath, FlaggedPointOnTheFarSideDoesNotTurnTheLaterPoints) {
   // turn behind.
   MeteorMotion m;
   MeteorTrack t = ExactTrack(m, 10);
-  const MotionPath path(m, 10);
-  const std::vector<double> elapsed = StoredElapsed(t);
-  StorePoint(&t, 4, path.At(elapsed[3] + 180.6 / 25.0));
+  MovePoint(&t, m, 4, 179.6 / 25.0, 0.0);  // 1 deg of it is point 4's own step
   t.Excluded[4] = 1;
   ASSERT_EQ(Compute(&t, 0), 1);
   EXPECT_LT(LargestMeanError(t, m), 1e-4);

@@ -159,6 +159,13 @@ struct MovedPoint {
   double acrossDeg;
 };
 
+// Puts point k of a track of motion m (n points) where the motion is aheadS
+// seconds after the point's stored time, moved acrossDeg across the path.
+inline void MovePoint(MeteorTrack* t, const MeteorMotion& m, int k, double aheadS, double acrossDeg) {
+  const MotionPath path(m, t->NumOfPoints);
+  StorePoint(t, k, path.At(StoredElapsed(*t)[static_cast<std::size_t>(k)] + aheadS, acrossDeg));
+}
+
 // Points on the motion seen through `camera`: wcslib's TAN projection to
 // pixels, Gaussian noise of noisePx pixels on each axis (seeded), back to
 // the sky by the camera's textbook gnomonic projection.
