@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include <sys/prctl.h>
+
 #include "platform/timer_chip.h"
 #include "platform/uart.h"
 
@@ -14,6 +16,22 @@ const DelayProvider* gDelayProvider = nullptr;
 
 // Port 61h as last written; 0 at program start.
 int gSystemControl = 0;
+
+// The real timer chip lives here with the other ports, so that a reading
+// through PortIn and BiosWord costs little more than the clock itself.
+const TimerChipProvider* gTimerProvider = nullptr;
+
+struct RealTimerChip {
+  bool held = false;          // interrupts disabled: `sample` stands
+  TimerChipReading sample{};  // the reading held
+  bool highByteNext = false;  // port 40h's byte flip-flop
+};
+
+RealTimerChip gChip;
+
+TimerChipReading CurrentReading() {
+  return gChip.held ? gChip.sample : TimerChipReadingAt(MonotonicTimerClocks());
+}
 
 // COM number (1 to 4) whose registers include `port`, with the register
 // number in `reg`; 0 when no serial port answers the address.
@@ -28,7 +46,24 @@ int SerialPortAt(int port, int* reg) {
   return 0;
 }
 
+// Kept out of line: the timer's ports are read often and must stay cheap.
+[[gnu::noinline]] int SerialPortIn(int port) {
+  int reg = 0;
+  const int com = SerialPortAt(port, &reg);
+  return com != 0 ? UartRead(com, reg) : kEmptyBus;
+}
+
+[[gnu::noinline]] void SerialPortOut(int port, int value) {
+  int reg = 0;
+  const int com = SerialPortAt(port, &reg);
+  if (com != 0) UartWrite(com, reg, value);
+}
+
 void RealDelayMs(int milliseconds) {
+  // Wake-ups within a microsecond, not the default 50 us of slack: the
+  // delays are short and many (a pause before every fifth character).
+  static const bool precise = prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL) == 0;
+  (void)precise;
   timespec deadline{};
   clock_gettime(CLOCK_MONOTONIC, &deadline);
   deadline.tv_sec += milliseconds / 1000;
@@ -43,27 +78,68 @@ void RealDelayMs(int milliseconds) {
 
 }  // namespace
 
+TimerChipReading TimerChipReadingAt(std::uint64_t clocks) {
+  const std::uint64_t before = clocks - 1;
+  const int count = 0xFFFF - static_cast<int>(before & 0xFFFF);
+  return {static_cast<int>((before >> 16) & 0xFFFF), count >> 8, count & 0xFF};
+}
+
+std::uint64_t MonotonicTimerClocks() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  // tv_nsec * 1,193,180 stays below 1.2e15: exact in 64 bits.
+  return static_cast<std::uint64_t>(now.tv_sec) * TimerClocksPerSecond +
+         static_cast<std::uint64_t>(now.tv_nsec) * TimerClocksPerSecond / 1000000000u;
+}
+
+int TimerChipRead(int port) {
+  if (gTimerProvider != nullptr) return gTimerProvider->read(port);
+  if (port != 0x40) return 0xFF;
+  const TimerChipReading reading = CurrentReading();
+  const bool high = gChip.highByteNext;
+  gChip.highByteNext = !high;
+  return high ? reading.high : reading.low;
+}
+
+void TimerChipWrite(int port, int value) {
+  if (gTimerProvider != nullptr) {
+    gTimerProvider->write(port, value);
+    return;
+  }
+  if (port == 0x43) gChip.highByteNext = false;
+}
+
+int TimerChipTicks() {
+  if (gTimerProvider != nullptr) return gTimerProvider->ticks();
+  return CurrentReading().ticks;
+}
+
+void TimerChipInterrupts(int enabled) {
+  if (gTimerProvider != nullptr) {
+    gTimerProvider->interrupts(enabled);
+    return;
+  }
+  gChip.held = enabled == 0;
+  if (gChip.held) gChip.sample = TimerChipReadingAt(MonotonicTimerClocks());
+}
+
+void SetTimerChipProvider(const TimerChipProvider* provider) { gTimerProvider = provider; }
+
 int PortIn(int port) {
   if (port >= TimerChannel0Port && port <= TimerModePort) return TimerChipRead(port);
   if (port == SystemControlPort) return gSystemControl;
-  int reg = 0;
-  const int com = SerialPortAt(port, &reg);
-  return com != 0 ? UartRead(com, reg) : kEmptyBus;
+  return SerialPortIn(port);
 }
 
 void PortOut(int port, int value) {
   value &= 0xFF;
   if (port >= TimerChannel0Port && port <= TimerModePort) {
     TimerChipWrite(port, value);
-    return;
-  }
-  if (port == SystemControlPort) {
+  } else if (port == SystemControlPort) {
     gSystemControl = value;
-    return;
+  } else {
+    SerialPortOut(port, value);
   }
-  int reg = 0;
-  const int com = SerialPortAt(port, &reg);
-  if (com != 0) UartWrite(com, reg, value);
 }
 
 int BiosWord(int address) {

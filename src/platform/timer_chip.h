@@ -8,6 +8,9 @@
 // a chip in mode 2 with the full reload of 65536 counts down.  A reader that
 // forms ((T + 1) mod 65536) 65536 - count gets back c mod 2^32.  While
 // interrupts are disabled every read belongs to one clock sample.
+//
+// Implemented in ports.cpp beside the port dispatch, so that a reading costs
+// little more than the clock itself.
 #pragma once
 
 #include <cstdint>
