@@ -6,6 +6,17 @@
 
 namespace {
 
+// A reading of the clock as DOS function 2Ch gives it.
+struct DosTime {
+  int hour, minute, second, hundredths;
+};
+
+DosTime Now() {
+  DosTime t{};
+  ClockGetTime(&t.hour, &t.minute, &t.second, &t.hundredths);
+  return t;
+}
+
 // The second of a DOS time with its hundredths: the float factor 0.01f, as
 // the time services have always computed it.
 float SecondsWithHundredths(int second, int hundredths) {
@@ -15,28 +26,20 @@ float SecondsWithHundredths(int second, int hundredths) {
 }  // namespace
 
 int GetTimeOfDayCs() {
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int hundredths = 0;
-  ClockGetTime(&hour, &minute, &second, &hundredths);
-  return 360000 * hour + 6000 * minute + 100 * second + hundredths;
+  const DosTime t = Now();
+  return 360000 * t.hour + 6000 * t.minute + 100 * t.second + t.hundredths;
 }
 
 float GetSecondsOfMinute() {
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int hundredths = 0;
-  ClockGetTime(&hour, &minute, &second, &hundredths);
-  return SecondsWithHundredths(second, hundredths);
+  const DosTime t = Now();
+  return SecondsWithHundredths(t.second, t.hundredths);
 }
 
 void GetTimeHms(int* hour, int* minute, float* second) {
-  int wholeSecond = 0;
-  int hundredths = 0;
-  ClockGetTime(hour, minute, &wholeSecond, &hundredths);
-  *second = SecondsWithHundredths(wholeSecond, hundredths);
+  const DosTime t = Now();
+  *hour = t.hour;
+  *minute = t.minute;
+  *second = SecondsWithHundredths(t.second, t.hundredths);
 }
 
 void SetTimeHms(int hour, int minute, int second, int function) {

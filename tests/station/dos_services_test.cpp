@@ -28,10 +28,7 @@ class TimeOfDay : public testing::TestWithParam<TimeCase> {};
 TEST_P(TimeOfDay, CountsHundredthsSinceMidnight) {
   const TimeCase& c = GetParam();
   FakeClock clock;
-  clock.hour = c.hour;
-  clock.minute = c.minute;
-  clock.second = c.second;
-  clock.hundredths = c.hundredths;
+  clock.Show(c.hour, c.minute, c.second, c.hundredths);
   EXPECT_EQ(GetTimeOfDayCs(), c.expectedCs);
 }
 
@@ -46,10 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Clock, TimeOfDay,
 
 TEST(SecondsOfMinute, AreSecondPlusHundredthsInSinglePrecision) {
   FakeClock clock;
-  clock.hour = 12;
-  clock.minute = 34;
-  clock.second = 56;
-  clock.hundredths = 78;
+  clock.Show(12, 34, 56, 78);
   // 78 x 0.01f = 0.77999998257 rounds to the float 0.77999997139; 56 plus
   // that is 56.77999997139, whose nearest float is 56.779998779296875, the
   // float nearest to 56.78 (spacing 2^-18 there).
@@ -65,10 +59,7 @@ TEST(SecondsOfMinute, AreSecondPlusHundredthsInSinglePrecision) {
 
 TEST(SetTime, SetsTheClockForFunction2DhOnly) {
   FakeClock clock;
-  clock.hour = 1;
-  clock.minute = 2;
-  clock.second = 3;
-  clock.hundredths = 45;
+  clock.Show(1, 2, 3, 45);
   SetTimeHms(10, 20, 30, 0x2B);  // "set date"
   SetTimeHms(10, 20, 30, 0x4C);  // "end the program"
   EXPECT_EQ(clock.setCalls, 0);

@@ -24,6 +24,26 @@
 #include "platform/timer_chip.h"
 #include "platform/uart.h"
 
+// Installs the provider of a fake through `install` for the life of the
+// fake; `instance_` lets the provider's plain functions find it.
+template <class Fake, class Provider, void (*install)(const Provider*)>
+class InstalledFake {
+ public:
+  InstalledFake(const InstalledFake&) = delete;
+  InstalledFake& operator=(const InstalledFake&) = delete;
+
+ protected:
+  explicit InstalledFake(const Provider* provider) {
+    instance_ = static_cast<Fake*>(this);
+    install(provider);
+  }
+  ~InstalledFake() {
+    install(nullptr);
+    instance_ = nullptr;
+  }
+  static inline Fake* instance_ = nullptr;
+};
+
 // One register write of a fake UART.
 struct UartWriteRecord {
   int com;
@@ -33,20 +53,10 @@ struct UartWriteRecord {
   bool operator==(const UartWriteRecord&) const = default;
 };
 
-class FakeSerialPorts {
+class FakeSerialPorts : public InstalledFake<FakeSerialPorts, UartProvider, SetUartProvider> {
  public:
-  FakeSerialPorts() {
-    instance_ = this;
-    SetUartProvider(&kUart);
-    SetDelayProvider(&kDelay);
-  }
-  ~FakeSerialPorts() {
-    SetUartProvider(nullptr);
-    SetDelayProvider(nullptr);
-    instance_ = nullptr;
-  }
-  FakeSerialPorts(const FakeSerialPorts&) = delete;
-  FakeSerialPorts& operator=(const FakeSerialPorts&) = delete;
+  FakeSerialPorts() : InstalledFake(&kUart) { SetDelayProvider(&kDelay); }
+  ~FakeSerialPorts() { SetDelayProvider(nullptr); }
 
   // I/O base address of COM n as the BIOS reports it; 0 = no such port.
   int base[MaxComPort] = {StandardComBase[0], StandardComBase[1], StandardComBase[2], StandardComBase[3]};
@@ -135,7 +145,6 @@ class FakeSerialPorts {
 
   static void Delay(int milliseconds) { instance_->nowMs += milliseconds; }
 
-  static inline FakeSerialPorts* instance_ = nullptr;
   static constexpr UartProvider kUart{Base, Read, Write};
   static constexpr DelayProvider kDelay{Delay};
 
@@ -147,18 +156,9 @@ class FakeSerialPorts {
   std::size_t nextBit_[MaxComPort] = {};
 };
 
-class FakeTimerChip {
+class FakeTimerChip : public InstalledFake<FakeTimerChip, TimerChipProvider, SetTimerChipProvider> {
  public:
-  FakeTimerChip() {
-    instance_ = this;
-    SetTimerChipProvider(&kChip);
-  }
-  ~FakeTimerChip() {
-    SetTimerChipProvider(nullptr);
-    instance_ = nullptr;
-  }
-  FakeTimerChip(const FakeTimerChip&) = delete;
-  FakeTimerChip& operator=(const FakeTimerChip&) = delete;
+  FakeTimerChip() : InstalledFake(&kChip) {}
 
   // The readings in order; a reading ends with its tick word, and the last
   // one stands once the script is used up.
@@ -191,29 +191,26 @@ class FakeTimerChip {
   }
   static void Interrupts(int /*enabled*/) {}
 
-  static inline FakeTimerChip* instance_ = nullptr;
   static constexpr TimerChipProvider kChip{Read, Write, Ticks, Interrupts};
 
   std::size_t next_ = 0;
   bool highNext_ = false;
 };
 
-class FakeClock {
+class FakeClock : public InstalledFake<FakeClock, ClockProvider, SetClockProvider> {
  public:
-  FakeClock() {
-    instance_ = this;
-    SetClockProvider(&kClock);
-  }
-  ~FakeClock() {
-    SetClockProvider(nullptr);
-    instance_ = nullptr;
-  }
-  FakeClock(const FakeClock&) = delete;
-  FakeClock& operator=(const FakeClock&) = delete;
+  FakeClock() : InstalledFake(&kClock) {}
 
   int hour = 0, minute = 0, second = 0, hundredths = 0;
   int year = 2021, month = 2, day = 9;
   int setCalls = 0;
+
+  void Show(int h, int m, int s, int cs) {
+    hour = h;
+    minute = m;
+    second = s;
+    hundredths = cs;
+  }
 
  private:
   static void GetTime(int* h, int* m, int* s, int* cs) {
@@ -223,12 +220,8 @@ class FakeClock {
     *cs = instance_->hundredths;
   }
   static int SetTime(int h, int m, int s, int cs) {
-    FakeClock& self = *instance_;
-    ++self.setCalls;
-    self.hour = h;
-    self.minute = m;
-    self.second = s;
-    self.hundredths = cs;
+    ++instance_->setCalls;
+    instance_->Show(h, m, s, cs);
     return 0;
   }
   static void GetDate(int* y, int* m, int* d) {
@@ -237,22 +230,12 @@ class FakeClock {
     *d = instance_->day;
   }
 
-  static inline FakeClock* instance_ = nullptr;
   static constexpr ClockProvider kClock{GetTime, SetTime, GetDate};
 };
 
-class FakePrinter {
+class FakePrinter : public InstalledFake<FakePrinter, PrinterProvider, SetPrinterProvider> {
  public:
-  FakePrinter() {
-    instance_ = this;
-    SetPrinterProvider(&kPrinter);
-  }
-  ~FakePrinter() {
-    SetPrinterProvider(nullptr);
-    instance_ = nullptr;
-  }
-  FakePrinter(const FakePrinter&) = delete;
-  FakePrinter& operator=(const FakePrinter&) = delete;
+  FakePrinter() : InstalledFake(&kPrinter) {}
 
   int status = PrinterNotBusy | PrinterSelected;
   std::vector<int> initialised;  // printer numbers, one per initialisation
@@ -265,22 +248,12 @@ class FakePrinter {
   }
   static void Write(const char* text) { instance_->printed += text; }
 
-  static inline FakePrinter* instance_ = nullptr;
   static constexpr PrinterProvider kPrinter{Initialise, Write};
 };
 
-class FakeDisk {
+class FakeDisk : public InstalledFake<FakeDisk, DiskProvider, SetDiskProvider> {
  public:
-  FakeDisk() {
-    instance_ = this;
-    SetDiskProvider(&kDisk);
-  }
-  ~FakeDisk() {
-    SetDiskProvider(nullptr);
-    instance_ = nullptr;
-  }
-  FakeDisk(const FakeDisk&) = delete;
-  FakeDisk& operator=(const FakeDisk&) = delete;
+  FakeDisk() : InstalledFake(&kDisk) {}
 
   bool known = true;  // false: the free space cannot be found
   DiskSpace space{0, 1, 512};
@@ -292,6 +265,5 @@ class FakeDisk {
     return 1;
   }
 
-  static inline FakeDisk* instance_ = nullptr;
   static constexpr DiskProvider kDisk{Space};
 };
