@@ -36,7 +36,8 @@ void DisableInterrupts();
 void EnableInterrupts();
 
 // Waits `milliseconds` (nothing for 0 or less).  Real: sleeps on the
-// monotonic clock; a provider can make it virtual.
+// monotonic clock, and the first call sets the process's timer slack to
+// 1 us so that short delays end on time; a provider can make it virtual.
 void DelayMs(int milliseconds);
 
 // A replacement for the real delay.

@@ -1,11 +1,12 @@
 // Channel 0 of the PC's programmable interval timer and the BIOS tick count
 // that advances at each of its reloads.
 //
-// The real chip is not programmed (writes are ignored).  Its readings come
-// from the monotonic clock: c = CLOCK_MONOTONIC in units of 1/1,193,180 s,
-// T = ((c - 1) >> 16) & FFFFh is the tick word and the count read from
-// port 40h is 65535 - ((c - 1) & FFFFh), low byte first, then high byte, as
-// a chip in mode 2 with the full reload of 65536 counts down.  A reader that
+// The real chip is not programmed (a write to 43h only starts port 40h's
+// byte order again with the low byte).  Its readings come from the
+// monotonic clock: c = CLOCK_MONOTONIC in units of 1/1,193,180 s,
+// T = ((c - 1) >> 16) & FFFFh is the tick word and the count read from port
+// 40h is 65535 - ((c - 1) & FFFFh), low byte first, then high byte, as a
+// chip in mode 2 with the full reload of 65536 counts down.  A reader that
 // forms ((T + 1) mod 65536) 65536 - count gets back c mod 2^32.  While
 // interrupts are disabled every read belongs to one clock sample.
 //
