@@ -3,7 +3,8 @@
 //   one clock_gettime(CLOCK_MONOTONIC) call;
 // - SendComString of 1,000 characters to COM1, one end of a socat
 //   pseudo-terminal pair whose other end is drained by a thread, against
-//   its 200 pauses of 1 ms (a nominal 200 ms, timed by hand).
+//   its 200 pauses of 1 ms (a nominal 200 ms, timed by hand), beside the
+//   same pauses slept alone.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/ports.h"
 #include "platform/uart.h"
 #include "station/precision_timer.h"
 #include "station/serial_output.h"
@@ -87,6 +89,16 @@ void BM_SendComString(benchmark::State& state) {
 }
 BENCHMARK(BM_SendComString)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The pauses as the host sleeps them: how much of the excess over the
+// nominal 200 ms is the scheduler's wake-up latency rather than the writes.
+void BM_SleptPauses(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int i = 0; i < kCharacters / 5; ++i) DelayMs(1);
+  }
+  state.counters["items"] = 1;
+}
+BENCHMARK(BM_SleptPauses)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // The pauses alone: 1,000 / 5 = 200 pauses of 1 ms.
 void BM_NominalPauses(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(0.2);
@@ -100,5 +112,6 @@ int main(int argc, char** argv) {
   return RunWithRatios(
       argc, argv,
       {{"BM_ReadPrecisionTimer", "BM_ClockGettimeMonotonic"},
-       {"BM_SendComString/iterations:10/real_time", "BM_NominalPauses/iterations:10/manual_time"}});
+       {"BM_SendComString/iterations:10/real_time", "BM_NominalPauses/iterations:10/manual_time"},
+       {"BM_SleptPauses/iterations:10/real_time", "BM_NominalPauses/iterations:10/manual_time"}});
 }
