@@ -67,7 +67,7 @@ std::string DevicePath(int com) {
 
 // Raw mode: no echo, no line editing, no byte translated, no flow control,
 // reads that never wait; the line settings follow the registers.
-bool EnterRawMode(int fd) {
+bool MakeRaw(int fd) {
   termios mode{};
   if (tcgetattr(fd, &mode) != 0) return false;
   cfmakeraw(&mode);
@@ -85,7 +85,7 @@ RealUart* OpenedPort(int com) {
   if (!port.probed) {
     port.probed = true;
     const int fd = open(DevicePath(com).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 && isatty(fd) && EnterRawMode(fd)) {
+    if (fd >= 0 && isatty(fd) && MakeRaw(fd)) {
       port.fd = fd;
     } else if (fd >= 0) {
       close(fd);
