@@ -36,40 +36,20 @@ double Coefficient(std::int32_t value, std::int32_t rate, double T) {
 }  // namespace
 
 void Nutation(double T, double* deltaPsi, double* deltaEpsilon) {
-  // Sines and cosines of each argument's multiples up to the largest in the
-  // table; index 0 is unused.
-  double sines[5][MaxTermMultiple + 1];
-  double cosines[5][MaxTermMultiple + 1];
+  MultipleAngleTable tables[5];
   for (int a = 0; a < 5; ++a) {
     const double argument = EvalPoly3(FundamentalArguments[a], T) * RadiansPerDegree;
-    MultipleAngles(argument, NutationMaxMultiple[a], sines[a], cosines[a]);
+    MultipleAngles(argument, NutationMaxMultiple[a], tables[a].Sines, tables[a].Cosines);
   }
 
   const NutationTerm& principal = NutationPrincipalTerm;
-  double psi = Coefficient(principal.PsiSine, principal.PsiSineRate, T) * sines[4][1];
-  double eps = Coefficient(principal.EpsCosine, principal.EpsCosineRate, T) * cosines[4][1];
+  double psi = Coefficient(principal.PsiSine, principal.PsiSineRate, T) * tables[4].Sines[1];
+  double eps = Coefficient(principal.EpsCosine, principal.EpsCosineRate, T) * tables[4].Cosines[1];
 
   for (const NutationTerm& term : NutationTerms) {
-    // Sine and cosine of the term's argument by the addition theorems,
-    // factor by factor; a negative multiple negates the sine.
     double s = 0.0;
-    double c = 1.0;
-    bool first = true;
-    for (int a = 0; a < 5; ++a) {
-      const int k = term.Multiples[a];
-      if (k == 0) continue;
-      const double s2 = k > 0 ? sines[a][k] : -sines[a][-k];
-      const double c2 = cosines[a][k > 0 ? k : -k];
-      if (first) {
-        s = s2;
-        c = c2;
-        first = false;
-      } else {
-        const double sPrevious = s;
-        s = s * c2 + c * s2;
-        c = c * c2 - sPrevious * s2;
-      }
-    }
+    double c = 0.0;
+    TermSineCosine(term.Multiples, tables, 5, &s, &c);
     psi += Coefficient(term.PsiSine, term.PsiSineRate, T) * s;
     if (term.EpsCosine != 0) eps += Coefficient(term.EpsCosine, term.EpsCosineRate, T) * c;
   }

@@ -19,6 +19,42 @@ struct NutationTerm {
 inline constexpr int NutationTermCount = 62;
 // No multiplier of the nutation or the Moon exceeds this in magnitude.
 inline constexpr int MaxTermMultiple = 4;
+// Sines and cosines of the multiples 1 to MaxTermMultiple of one fundamental
+// argument (index 0 unused), as MultipleAngles fills them.
+struct MultipleAngleTable {
+  double Sines[MaxTermMultiple + 1];
+  double Cosines[MaxTermMultiple + 1];
+};
+
+// multiples: `count` multipliers of a term; tables: the multiple angles of
+// the same `count` arguments; s, c: out, the sine and cosine of the term's
+// argument, sum of multiplier times argument.  Built by the addition
+// theorems factor by factor, zeros skipped; a negative multiplier negates
+// the sine of its positive multiple.
+inline void TermSineCosine(const std::int32_t* multiples, const MultipleAngleTable* tables, int count,
+                           double* s, double* c) {
+  double sine = 0.0;
+  double cosine = 1.0;
+  bool first = true;
+  for (int a = 0; a < count; ++a) {
+    const std::int32_t k = multiples[a];
+    if (k == 0) continue;
+    const double s2 = k > 0 ? tables[a].Sines[k] : -tables[a].Sines[-k];
+    const double c2 = tables[a].Cosines[k > 0 ? k : -k];
+    if (first) {
+      sine = s2;
+      cosine = c2;
+      first = false;
+    } else {
+      const double previous = sine;
+      sine = sine * c2 + cosine * s2;
+      cosine = cosine * c2 - previous * s2;
+    }
+  }
+  *s = sine;
+  *c = cosine;
+}
+
 // The largest multiplier of each argument in NutationTerms (M', M, F, D, Omega).
 extern const std::int32_t NutationMaxMultiple[5];
 // The principal term (Omega alone), held apart from the others.
