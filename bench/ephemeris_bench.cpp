@@ -80,160 +80,133 @@ DayEvents Events(bool moon, double jd0) {
   return e;
 }
 
-void BM_Nutation(benchmark::State& state) {
+// Runs call(jd) once per iteration, each time at a new instant: `step`
+// days on (kStep for a position, whole days for a day's events).
+template <class Call>
+void EachInstant(benchmark::State& state, double step, Call call) {
   double jd = kFirstJd;
   for (auto _ : state) {
+    call(jd);
+    jd = NextJd(jd + step - kStep);
+  }
+  state.counters["items"] = 1;
+}
+
+void BM_Nutation(benchmark::State& state) {
+  EachInstant(state, kStep, [](double jd) {
     double psi = 0.0, eps = 0.0;
     Nutation(JulianCenturies(jd), &psi, &eps);
     benchmark::DoNotOptimize(psi);
     benchmark::DoNotOptimize(eps);
-    jd = NextJd(jd);
-  }
-  state.counters["items"] = 1;
+  });
 }
 BENCHMARK(BM_Nutation);
 
 void BM_eraNut80(benchmark::State& state) {
-  double jd = kFirstJd;
-  for (auto _ : state) {
+  EachInstant(state, kStep, [](double jd) {
     double psi = 0.0, eps = 0.0;
     eraNut80(jd, 0.0, &psi, &eps);
     benchmark::DoNotOptimize(psi);
     benchmark::DoNotOptimize(eps);
-    jd = NextJd(jd);
-  }
-  state.counters["items"] = 1;
+  });
 }
 BENCHMARK(BM_eraNut80);
 
+// libnova keeps the nutation of the last instant asked for; a new instant
+// each call makes it compute.
 void BM_ln_get_nutation(benchmark::State& state) {
-  double jd = kFirstJd;
-  for (auto _ : state) {
+  EachInstant(state, kStep, [](double jd) {
     ln_nutation n;
     ln_get_nutation(jd, &n);
     benchmark::DoNotOptimize(n);
-    jd = NextJd(jd);
-  }
-  state.counters["items"] = 1;
+  });
 }
 BENCHMARK(BM_ln_get_nutation);
 
 void BM_MoonPosition(benchmark::State& state) {
-  double jd = kFirstJd;
-  for (auto _ : state) {
+  EachInstant(state, kStep, [](double jd) {
     EclipticPosition p;
     MoonPosition(JulianCenturies(jd), &p);
     benchmark::DoNotOptimize(p);
-    jd = NextJd(jd);
-  }
-  state.counters["items"] = 1;
+  });
 }
 BENCHMARK(BM_MoonPosition);
 
 void BM_eraMoon98(benchmark::State& state) {
-  double jd = kFirstJd;
-  for (auto _ : state) {
+  EachInstant(state, kStep, [](double jd) {
     double pv[2][3];
     eraMoon98(jd, 0.0, pv);
     benchmark::DoNotOptimize(pv);
-    jd = NextJd(jd);
-  }
-  state.counters["items"] = 1;
+  });
 }
 BENCHMARK(BM_eraMoon98);
 
+// The full series (precision 0), as libnova's own equatorial coordinates
+// take it.
 void BM_ln_get_lunar_ecl_coords(benchmark::State& state) {
-  double jd = kFirstJd;
-  for (auto _ : state) {
+  EachInstant(state, kStep, [](double jd) {
     ln_lnlat_posn p;
     ln_get_lunar_ecl_coords(jd, &p, 0.0);
     benchmark::DoNotOptimize(p);
-    jd = NextJd(jd);
-  }
-  state.counters["items"] = 1;
+  });
 }
 BENCHMARK(BM_ln_get_lunar_ecl_coords);
 
 void BM_SunGeometric(benchmark::State& state) {
-  double jd = kFirstJd;
-  for (auto _ : state) {
+  EachInstant(state, kStep, [](double jd) {
     EclipticPosition p;
     SunGeometric(JulianCenturies(jd), 3, &p);
     benchmark::DoNotOptimize(p);
-    jd = NextJd(jd);
-  }
-  state.counters["items"] = 1;
+  });
 }
 BENCHMARK(BM_SunGeometric);
 
 void BM_eraEpv00(benchmark::State& state) {
-  double jd = kFirstJd;
-  for (auto _ : state) {
+  EachInstant(state, kStep, [](double jd) {
     double pvh[2][3], pvb[2][3];
     benchmark::DoNotOptimize(eraEpv00(jd, 0.0, pvh, pvb));
     benchmark::DoNotOptimize(pvh);
-    jd = NextJd(jd);
-  }
-  state.counters["items"] = 1;
+  });
 }
 BENCHMARK(BM_eraEpv00);
 
 void BM_ln_get_solar_geom_coords(benchmark::State& state) {
-  double jd = kFirstJd;
-  for (auto _ : state) {
+  EachInstant(state, kStep, [](double jd) {
     ln_helio_posn p;
     ln_get_solar_geom_coords(jd, &p);
     benchmark::DoNotOptimize(p);
-    jd = NextJd(jd);
-  }
-  state.counters["items"] = 1;
+  });
 }
 BENCHMARK(BM_ln_get_solar_geom_coords);
 
 // A day's events start at 0h UT of a new day each call.
 void BM_SunDayEvents(benchmark::State& state) {
-  double jd = kFirstJd;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(Events(false, jd));
-    jd = NextJd(jd + 1.0 - kStep);
-  }
-  state.counters["items"] = 1;
+  EachInstant(state, 1.0, [](double jd) { benchmark::DoNotOptimize(Events(false, jd)); });
 }
 BENCHMARK(BM_SunDayEvents);
 
 void BM_ln_get_solar_rst_horizon(benchmark::State& state) {
-  double jd = kFirstJd;
-  ln_lnlat_posn observer{kLongitude, kLatitude};
-  for (auto _ : state) {
+  EachInstant(state, 1.0, [](double jd) {
+    ln_lnlat_posn observer{kLongitude, kLatitude};
     ln_rst_time rst;
     benchmark::DoNotOptimize(ln_get_solar_rst_horizon(jd, &observer, -0.0145 * DegreesPerRadian, &rst));
     benchmark::DoNotOptimize(rst);
-    jd = NextJd(jd + 1.0 - kStep);
-  }
-  state.counters["items"] = 1;
+  });
 }
 BENCHMARK(BM_ln_get_solar_rst_horizon);
 
 void BM_MoonDayEvents(benchmark::State& state) {
-  double jd = kFirstJd;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(Events(true, jd));
-    jd = NextJd(jd + 1.0 - kStep);
-  }
-  state.counters["items"] = 1;
+  EachInstant(state, 1.0, [](double jd) { benchmark::DoNotOptimize(Events(true, jd)); });
 }
 BENCHMARK(BM_MoonDayEvents);
 
 void BM_ln_get_lunar_rst(benchmark::State& state) {
-  double jd = kFirstJd;
-  ln_lnlat_posn observer{kLongitude, kLatitude};
-  for (auto _ : state) {
+  EachInstant(state, 1.0, [](double jd) {
+    ln_lnlat_posn observer{kLongitude, kLatitude};
     ln_rst_time rst;
     benchmark::DoNotOptimize(ln_get_lunar_rst(jd, &observer, &rst));
     benchmark::DoNotOptimize(rst);
-    jd = NextJd(jd + 1.0 - kStep);
-  }
-  state.counters["items"] = 1;
+  });
 }
 BENCHMARK(BM_ln_get_lunar_rst);
 
