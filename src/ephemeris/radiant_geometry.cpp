@@ -1,0 +1,110 @@
+#include "ephemeris/radiant_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/units.h"
+
+namespace {
+
+// Earth radius and its square as the height model holds them (the square as
+// a single-precision constant), km.
+constexpr double kEarthRadius = 6371.0;
+constexpr double kEarthRadiusSquared = 40589640.0;
+constexpr double kEarthDiameter = 12742.0;
+
+}  // namespace
+
+double ClampedAsin(double x) { return std::asin(std::clamp(x, -1.0, 1.0)); }
+
+double ClampedAcos(double x) { return std::acos(std::clamp(x, -1.0, 1.0)); }
+
+double ZenithAttractionFactor(double velocity) { return std::sqrt(velocity * velocity - 125.0) / velocity; }
+
+double ZenithAttraction(double altitude, double factor) {
+  const double w = Pi / 4.0 - altitude / 2.0;
+  return w - ClampedAsin(factor * std::sin(w));
+}
+
+PathCircle FitPathCircle(double a1, double d1, double a2, double d2) {
+  PathCircle circle{0.0, 0.0, 0.0, 0.0, true};
+  if (a1 == a2 && d1 == d2) return circle;
+  circle.Degenerate = false;
+  const double sinSpan = std::sin(a2 - a1);
+  const double p = std::tan(d1);
+  // A meridian path (sinSpan 0) makes q infinite: inclination pi/2.
+  const double q = (std::tan(d2) - std::cos(a2 - a1) * std::tan(d1)) / sinSpan;
+  circle.Node = a1 - std::atan2(p, q);
+  circle.Inclination = std::atan(std::sqrt(p * p + q * q));
+  if (sinSpan < 0.0) {
+    circle.Inclination = Pi - circle.Inclination;
+    circle.Node += Pi;
+  }
+  const double sinI = std::sin(circle.Inclination);
+  // On the equator going east the argument of latitude is the right
+  // ascension counted from the node; the general form divides 0 by 0.
+  circle.FirstArgument = sinI == 0.0 ? a1 - circle.Node
+                                     : std::atan2(std::sin(d1) / sinI, std::cos(a1 - circle.Node) * std::cos(d1));
+  circle.Length = ClampedAcos(std::sin(d1) * std::sin(d2) + std::cos(d1) * std::cos(d2) * std::cos(a2 - a1));
+  return circle;
+}
+
+void PathFrame(const PathCircle& circle, double alpha, double delta, double* b, double* l) {
+  const double sinI = std::sin(circle.Inclination), cosI = std::cos(circle.Inclination);
+  const double sinD = std::sin(delta), cosD = std::cos(delta);
+  const double sinA = std::sin(alpha - circle.Node), cosA = std::cos(alpha - circle.Node);
+  *b = ClampedAsin(sinD * cosI - cosD * sinI * sinA);
+  *l = std::atan2(cosD * cosI * sinA + sinD * sinI, cosD * cosA) - circle.FirstArgument;
+}
+
+void TurnAboutCirclePoint(double l, double b, double lambda, double angle, double* lTurned,
+                          double* bTurned) {
+  const double u = l - lambda;
+  const double sinU = std::sin(u), cosU = std::cos(u);
+  const double sinB = std::sin(b), cosB = std::cos(b);
+  const double sinG = std::sin(angle), cosG = std::cos(angle);
+  *bTurned = ClampedAsin(cosG * sinB - sinG * cosB * sinU);
+  *lTurned = lambda + std::atan2(cosB * cosG * sinU + sinB * sinG, cosB * cosU);
+}
+
+void RadiantHorizontal(double hourAngle, double delta, const SiteLatitude& site, double* azimuth,
+                       double* altitude) {
+  const double cosH = std::cos(hourAngle), sinH = std::sin(hourAngle);
+  const double cosD = std::cos(delta), sinD = std::sin(delta);
+  const double x = cosH * cosD * site.Sin - sinD * site.Cos;
+  const double y = sinH * cosD;
+  const double z = cosH * cosD * site.Cos + site.Sin * sinD;
+  const double horizontal = x * x + y * y;
+  if (horizontal == 0.0) {
+    *azimuth = 0.0;
+    *altitude = Pi / 2.0;
+    return;
+  }
+  *azimuth = std::atan2(y, x);
+  *altitude = std::atan(z / std::sqrt(horizontal));
+}
+
+void ApparentRadiant(double azimuth, double altitude, const SiteLatitude& site, double siderealTime,
+                     double* alpha, double* delta) {
+  const double sinH = std::sin(altitude), cosH = std::cos(altitude);
+  const double sinA = std::sin(azimuth), cosA = std::cos(azimuth);
+  *delta = ClampedAsin(site.Sin * sinH - cosH * site.Cos * cosA);
+  *alpha = siderealTime - std::atan2(sinA * cosH, site.Cos * sinH + site.Sin * cosH * cosA);
+}
+
+double ArcBetween(double a1, double d1, double a2, double d2) {
+  return ClampedAcos(std::sin(d1) * std::sin(d2) + std::cos(d1) * std::cos(d2) * std::cos(a1 - a2));
+}
+
+double MeteorMiddleHeight(double velocity, double heightOffset, double apparentAltitudeDeg) {
+  return 0.48 * velocity + 79.0 + heightOffset - apparentAltitudeDeg / 10.0;
+}
+
+double LineOfSightRange(double sinAltitude, double height) {
+  return std::sqrt(kEarthRadiusSquared * sinAltitude * sinAltitude + kEarthDiameter * height + height * height) -
+         kEarthRadius * sinAltitude;
+}
+
+double AngularVelocitySeen(double velocity, double sinRadiantDistance, double range) {
+  return DegreesPerRadian * velocity * sinRadiantDistance / range;
+}

@@ -1,0 +1,88 @@
+// Geometry of meteors and their radiants, shared by the shower list, the
+// shower assignment, the radiant probability and the radiant visibility.
+//
+// Angles are radians, azimuths counted from the south through the west,
+// heights and distances kilometres, velocities km/s.  Every argument of an
+// arc sine or arc cosine is clamped to [-1, 1] first; divisions follow IEEE
+// arithmetic.
+#pragma once
+
+// x: any value; returns asin of x clamped to [-1, 1].
+double ClampedAsin(double x);
+
+// x: any value; returns acos of x clamped to [-1, 1].
+double ClampedAcos(double x);
+
+// velocity: km/s, at least sqrt(125); returns sqrt(v^2 - 125) / v, the ratio
+// of the meteoroid's speed far from the Earth to its speed on arrival.
+double ZenithAttractionFactor(double velocity);
+
+// altitude: true altitude of the radiant, radians; factor: from
+// ZenithAttractionFactor.  Returns the zenith attraction N = w - asin(k sin w)
+// with w = pi/4 - altitude/2, radians: what the Earth's gravity lifts the
+// apparent radiant above the true one.
+double ZenithAttraction(double altitude, double factor);
+
+// The great circle of a meteor's path, oriented from its first point to its
+// last: the right ascension of the ascending node, the inclination to the
+// equator and the argument of the first point.
+struct PathCircle {
+  double Node;           // right ascension of the ascending node, radians
+  double Inclination;    // radians [0, pi]
+  double FirstArgument;  // argument of the first point along the circle, radians
+  double Length;         // arc from the first point to the last, radians [0, pi]
+  bool Degenerate;       // both points equal: no circle, Length 0
+};
+
+// a1, d1: first point, a2, d2: last point (right ascension, declination,
+// radians).  An equatorial path going east (inclination 0) gets the first
+// point's argument a1 - Node.
+PathCircle FitPathCircle(double a1, double d1, double a2, double d2);
+
+// circle: from FitPathCircle (not degenerate); alpha, delta: a sky position,
+// radians; b: out, its latitude from the circle, radians [-pi/2, pi/2],
+// positive on the side of the circle's pole (the pole about which the path
+// runs counter-clockwise); l: out, its longitude along the circle from the
+// first point, radians (the last point lies at Length).
+void PathFrame(const PathCircle& circle, double alpha, double delta, double* b, double* l);
+
+// (l, b): a position in a path frame; lambda: longitude of the turning axis's
+// point on the circle; angle: the turn, radians.  Gives the position turned
+// about the axis through the circle point at lambda.
+void TurnAboutCirclePoint(double l, double b, double lambda, double angle, double* lTurned,
+                          double* bTurned);
+
+// Sines and cosines of the site's latitude, computed once per call.
+struct SiteLatitude {
+  double Sin;
+  double Cos;
+};
+
+// hourAngle, delta: radiant, radians; site: latitude; azimuth, altitude: out,
+// radians.  A radiant in the zenith gets azimuth 0 and altitude pi/2.
+void RadiantHorizontal(double hourAngle, double delta, const SiteLatitude& site, double* azimuth,
+                       double* altitude);
+
+// azimuth: of the radiant; altitude: its apparent altitude; siderealTime:
+// local sidereal time, radians; alpha, delta: out, the apparent radiant.
+void ApparentRadiant(double azimuth, double altitude, const SiteLatitude& site, double siderealTime,
+                     double* alpha, double* delta);
+
+// a1, d1, a2, d2: two sky positions, radians; returns their arc, radians
+// [0, pi], from the cosine formula.
+double ArcBetween(double a1, double d1, double a2, double d2);
+
+// velocity: km/s; heightOffset: km; apparentAltitudeDeg: the radiant's
+// apparent altitude, degrees.  Returns the model height of a meteor's middle,
+// km: 0.48 v + 79 + offset - altitude/10.
+double MeteorMiddleHeight(double velocity, double heightOffset, double apparentAltitudeDeg);
+
+// sinAltitude: sine of the altitude of a point of the path; height: km.
+// Returns the distance from the observer along the line of sight to that
+// height over a sphere of radius 6371 km, km.
+double LineOfSightRange(double sinAltitude, double height);
+
+// velocity: km/s; sinRadiantDistance: sine of the point's arc from the
+// radiant; range: km.  Returns the angular velocity seen there, degrees per
+// second.
+double AngularVelocitySeen(double velocity, double sinRadiantDistance, double range);
