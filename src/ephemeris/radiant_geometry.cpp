@@ -96,6 +96,36 @@ double ArcBetween(double a1, double d1, double a2, double d2) {
   return ClampedAcos(std::sin(d1) * std::sin(d2) + std::cos(d1) * std::cos(d2) * std::cos(a1 - a2));
 }
 
+MeteorPath MeteorPathBetween(double raFirst, double deFirst, double raLast, double deLast) {
+  MeteorPath path{};
+  path.FirstRa = raFirst * RadiansPerHour;
+  path.FirstDe = deFirst * RadiansPerDegree;
+  path.LastRa = raLast * RadiansPerHour;
+  path.LastDe = deLast * RadiansPerDegree;
+  path.Circle = FitPathCircle(path.FirstRa, path.FirstDe, path.LastRa, path.LastDe);
+  return path;
+}
+
+bool ViewRadiant(const MeteorPath& path, double azimuth, double altitude, double factor, const SiteLatitude& site,
+                 double siderealTime, RadiantView* view) {
+  view->Altitude = altitude + ZenithAttraction(altitude, factor);
+  if (view->Altitude < 0.0) return false;
+  ApparentRadiant(azimuth, view->Altitude, site, siderealTime, &view->Ra, &view->De);
+  view->FirstArc = ArcBetween(path.FirstRa, path.FirstDe, view->Ra, view->De);
+  view->LastArc = ArcBetween(path.LastRa, path.LastDe, view->Ra, view->De);
+  PathFrame(path.Circle, view->Ra, view->De, &view->B, &view->L);
+  return true;
+}
+
+bool RadiantLiesBehindPath(const RadiantView& view, double length) {
+  if (std::sin(view.L) > 0.0) return false;
+  return !(view.Altitude > Pi / 6.0 && view.FirstArc / 2.0 < length);
+}
+
+double SineOfAltitude(double alpha, double delta, const SiteLatitude& site, double siderealTime) {
+  return std::cos(delta) * site.Cos * std::cos(alpha - siderealTime) + std::sin(delta) * site.Sin;
+}
+
 double MeteorMiddleHeight(double velocity, double heightOffset, double apparentAltitudeDeg) {
   return 0.48 * velocity + 79.0 + heightOffset - apparentAltitudeDeg / 10.0;
 }

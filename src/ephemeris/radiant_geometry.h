@@ -72,6 +72,44 @@ void ApparentRadiant(double azimuth, double altitude, const SiteLatitude& site, 
 // [0, pi], from the cosine formula.
 double ArcBetween(double a1, double d1, double a2, double d2);
 
+// A meteor's mean path: its end points and its great circle.
+struct MeteorPath {
+  double FirstRa, FirstDe;  // first point, radians
+  double LastRa, LastDe;    // last point, radians
+  PathCircle Circle;
+};
+
+// raFirst, raLast: hours; deFirst, deLast: degrees.
+MeteorPath MeteorPathBetween(double raFirst, double deFirst, double raLast, double deLast);
+
+// A radiant as the meteor sees it: lifted by zenith attraction and placed in
+// the path's frame.
+struct RadiantView {
+  double Altitude;   // apparent altitude, radians
+  double Ra, De;     // apparent radiant, radians
+  double FirstArc;   // arc from the apparent radiant to the first point, radians
+  double LastArc;    // to the last point
+  double B, L;       // the apparent radiant in the path frame (see PathFrame), radians
+};
+
+// path: the meteor; azimuth, altitude: the true radiant's horizontal position,
+// radians; factor: ZenithAttractionFactor of the velocity; siderealTime:
+// local, radians; view: out.  Returns false, leaving the view partly filled,
+// when the apparent radiant is below the horizon.  B and L are meaningless
+// for a degenerate path.
+bool ViewRadiant(const MeteorPath& path, double azimuth, double altitude, double factor, const SiteLatitude& site,
+                 double siderealTime, RadiantView* view);
+
+// view: of a radiant; length: the path's length, radians.  True when the
+// radiant lies behind the first point (sin L <= 0) and, for an apparent
+// radiant above 30 degrees, the path is no longer than half the first point's
+// arc from it.
+bool RadiantLiesBehindPath(const RadiantView& view, double length);
+
+// alpha, delta: a sky position, radians; siderealTime: local, radians.
+// Returns the sine of its altitude.
+double SineOfAltitude(double alpha, double delta, const SiteLatitude& site, double siderealTime);
+
 // velocity: km/s; heightOffset: km; apparentAltitudeDeg: the radiant's
 // apparent altitude, degrees.  Returns the model height of a meteor's middle,
 // km: 0.48 v + 79 + offset - altitude/10.
