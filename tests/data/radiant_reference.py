@@ -208,6 +208,11 @@ def probability_cases():
     print("== probability")
     print("lift of -4 deg at 20 km/s: %.4f deg" % math.degrees(lift(math.radians(-4.0), 20.0)))
     probability_case("meridian -44 at 20 km/s", 50.0, 0.0, 0.0, -44.0, 20.0, 240.0, 0.0, 25.0, 35.0)
+    # True altitudes -5.40 (not evaluated) and -4.56 (evaluated).
+    for ra in (324.0, 327.0):
+        az, el = erfa.hd2ae(math.radians(-ra), math.radians(-40.0), math.radians(50.0))
+        print("(%.0f, -40) true altitude %.4f" % (ra, math.degrees(el)))
+        probability_case("(%.0f, -40) at 20 km/s" % ra, 50.0, 0.0, ra, -40.0, 20.0, 240.0, 0.0, 25.0, 35.0)
     # At the zenith "down" is any direction: south along the meridian.
     probability_case("zenith at 40 km/s", 50.0, 0.0, 0.0, 50.0, 40.0, 0.0, 0.0, 30.0, 40.0,
                      down=erfa.s2c(0.0, math.radians(-40.0)))
