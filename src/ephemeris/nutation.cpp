@@ -26,11 +26,10 @@ constexpr double FundamentalArguments[5][4] = {
 };
 
 // Coefficient in arcseconds of a term's value (1e-4") and rate (1e-5" per
-// century).
+// century).  A rate or a value of 0 adds exactly nothing, so neither is
+// tested.
 double Coefficient(std::int32_t value, std::int32_t rate, double T) {
-  double c = value * 0.0001;
-  if (rate != 0) c += T * 0.00001 * rate;
-  return c;
+  return value * 0.0001 + T * 0.00001 * rate;
 }
 
 }  // namespace
@@ -39,19 +38,21 @@ void Nutation(double T, double* deltaPsi, double* deltaEpsilon) {
   MultipleAngleTable tables[5];
   for (int a = 0; a < 5; ++a) {
     const double argument = EvalPoly3(FundamentalArguments[a], T) * RadiansPerDegree;
-    MultipleAngles(argument, NutationMaxMultiple[a], tables[a].Sines, tables[a].Cosines);
+    FillMultipleAngles(argument, NutationMaxMultiple[a], &tables[a]);
   }
 
   const NutationTerm& principal = NutationPrincipalTerm;
-  double psi = Coefficient(principal.PsiSine, principal.PsiSineRate, T) * tables[4].Sines[1];
-  double eps = Coefficient(principal.EpsCosine, principal.EpsCosineRate, T) * tables[4].Cosines[1];
+  double psi =
+      Coefficient(principal.PsiSine, principal.PsiSineRate, T) * tables[4].Sines[MaxTermMultiple + 1];
+  double eps =
+      Coefficient(principal.EpsCosine, principal.EpsCosineRate, T) * tables[4].Cosines[MaxTermMultiple + 1];
 
   for (const NutationTerm& term : NutationTerms) {
     double s = 0.0;
     double c = 0.0;
     TermSineCosine(term.Multiples, tables, 5, &s, &c);
     psi += Coefficient(term.PsiSine, term.PsiSineRate, T) * s;
-    if (term.EpsCosine != 0) eps += Coefficient(term.EpsCosine, term.EpsCosineRate, T) * c;
+    eps += Coefficient(term.EpsCosine, term.EpsCosineRate, T) * c;
   }
 
   constexpr double RadiansPerArcsecond = RadiansPerDegree / 3600.0;

@@ -9,6 +9,7 @@
 
 #include "common/globals.h"
 #include "common/paths.h"
+#include "ephemeris/series_cosine.h"
 #include "tool/console/messages.h"
 
 // The files are little-endian and are read as they stand.
@@ -131,7 +132,7 @@ void PlanetHeliocentric(int body, double T, EclipticPosition* out) {
           const PlanetTerm* term = PlanetSeries.PlanetTerms + series.FirstTerm + 1;
           double sum = 0.0;
           for (int n = 0; n < series.TermCount; ++n, ++term) {
-            sum += term->Amplitude * std::cos(term->Phase + term->Frequency * tau);
+            sum += term->Amplitude * SeriesCosine(term->Phase + term->Frequency * tau);
           }
           values[c] += sum * power;
         }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "ephemeris/astro_basics.h"
+
 // One term of the IAU 1980 nutation: the argument is the sum of Multiples[k]
 // times the fundamental arguments M', M, F, D, Omega (in this order).
 struct NutationTerm {
@@ -19,37 +21,47 @@ struct NutationTerm {
 inline constexpr int NutationTermCount = 62;
 // No multiplier of the nutation or the Moon exceeds this in magnitude.
 inline constexpr int MaxTermMultiple = 4;
-// Sines and cosines of the multiples 1 to MaxTermMultiple of one fundamental
-// argument (index 0 unused), as MultipleAngles fills them.
+// Sines and cosines of the multiples -MaxTermMultiple to MaxTermMultiple of
+// one fundamental argument, multiple k at index k + MaxTermMultiple: the
+// positive ones as MultipleAngles gives them, the negative ones with the
+// sine negated, and multiple 0 as sine 0, cosine 1.
 struct MultipleAngleTable {
-  double Sines[MaxTermMultiple + 1];
-  double Cosines[MaxTermMultiple + 1];
+  double Sines[2 * MaxTermMultiple + 1];
+  double Cosines[2 * MaxTermMultiple + 1];
 };
 
-// multiples: `count` multipliers of a term; tables: the multiple angles of
-// the same `count` arguments; s, c: out, the sine and cosine of the term's
-// argument, sum of multiplier times argument.  Built by the addition
-// theorems factor by factor, zeros skipped; a negative multiplier negates
-// the sine of its positive multiple.
+// x: radians; n: the largest multiple needed (1 to MaxTermMultiple); table:
+// out, multiples -n to n filled from one sine and one cosine of x.
+inline void FillMultipleAngles(double x, int n, MultipleAngleTable* table) {
+  double* sines = table->Sines + MaxTermMultiple;
+  double* cosines = table->Cosines + MaxTermMultiple;
+  MultipleAngles(x, n, sines, cosines);
+  sines[0] = 0.0;
+  cosines[0] = 1.0;
+  for (int k = 1; k <= n; ++k) {
+    sines[-k] = -sines[k];
+    cosines[-k] = cosines[k];
+  }
+}
+
+// multiples: `count` (at least 1) multipliers of a term; tables: the
+// multiple angles of the same `count` arguments; s, c: out, the sine and
+// cosine of the term's argument, sum of multiplier times argument, by the
+// addition theorems factor by factor.  A zero multiplier's factor (sine 0,
+// cosine 1) leaves s and c exactly as they are, so no test skips it: a
+// series visits zeros and signs in no order that a branch predictor could
+// follow.
 inline void TermSineCosine(const std::int32_t* multiples, const MultipleAngleTable* tables, int count,
                            double* s, double* c) {
-  double sine = 0.0;
-  double cosine = 1.0;
-  bool first = true;
-  for (int a = 0; a < count; ++a) {
-    const std::int32_t k = multiples[a];
-    if (k == 0) continue;
-    const double s2 = k > 0 ? tables[a].Sines[k] : -tables[a].Sines[-k];
-    const double c2 = tables[a].Cosines[k > 0 ? k : -k];
-    if (first) {
-      sine = s2;
-      cosine = c2;
-      first = false;
-    } else {
-      const double previous = sine;
-      sine = sine * c2 + cosine * s2;
-      cosine = cosine * c2 - previous * s2;
-    }
+  double sine = tables[0].Sines[multiples[0] + MaxTermMultiple];
+  double cosine = tables[0].Cosines[multiples[0] + MaxTermMultiple];
+  for (int a = 1; a < count; ++a) {
+    const std::int32_t k = multiples[a] + MaxTermMultiple;
+    const double s2 = tables[a].Sines[k];
+    const double c2 = tables[a].Cosines[k];
+    const double previous = sine;
+    sine = sine * c2 + cosine * s2;
+    cosine = cosine * c2 - previous * s2;
   }
   *s = sine;
   *c = cosine;

@@ -1,6 +1,7 @@
 #include "ephemeris/sun_moon.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "common/units.h"
 #include "ephemeris/planet_series.h"
@@ -55,15 +56,16 @@ void MoonPosition(double T, EclipticPosition* out) {
   const double a3 = (313.45 + 481266.484 * T) * RadiansPerDegree;
 
   MultipleAngleTable tables[4];
-  for (int a = 0; a < 4; ++a)
-    MultipleAngles(arguments[a], MoonMaxMultiple[a], tables[a].Sines, tables[a].Cosines);
+  for (int a = 0; a < 4; ++a) FillMultipleAngles(arguments[a], MoonMaxMultiple[a], &tables[a]);
   // Terms with the Sun's mean anomaly shrink with the eccentricity of the
   // Earth's orbit: the M factor of multiple k carries E^k.
   double eccentricity = 1.0;
   for (int k = 1; k <= MoonMaxMultiple[1]; ++k) {
     eccentricity *= e;
-    tables[1].Sines[k] *= eccentricity;
-    tables[1].Cosines[k] *= eccentricity;
+    for (const int index : {MaxTermMultiple + k, MaxTermMultiple - k}) {
+      tables[1].Sines[index] *= eccentricity;
+      tables[1].Cosines[index] *= eccentricity;
+    }
   }
 
   double sumL = 0.0;
@@ -86,10 +88,10 @@ void MoonPosition(double T, EclipticPosition* out) {
   // Additive terms: Venus (A1), Jupiter (A2) and the flattening of the Earth.
   const double sinL = std::sin(meanLongitude);
   const double cosL = std::cos(meanLongitude);
-  const double sinF = tables[3].Sines[1];
-  const double cosF = tables[3].Cosines[1];
-  const double sinMprime = tables[2].Sines[1];
-  const double cosMprime = tables[2].Cosines[1];
+  const double sinF = tables[3].Sines[MaxTermMultiple + 1];
+  const double cosF = tables[3].Cosines[MaxTermMultiple + 1];
+  const double sinMprime = tables[2].Sines[MaxTermMultiple + 1];
+  const double cosMprime = tables[2].Cosines[MaxTermMultiple + 1];
   const double sinA1 = std::sin(a1);
   sumL += 3958.0 * sinA1 + 1962.0 * (sinL * cosF - cosL * sinF) + 318.0 * std::sin(a2);
   sumB += -2235.0 * sinL + 382.0 * std::sin(a3) + 350.0 * sinA1 * cosF +

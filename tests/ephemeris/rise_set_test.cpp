@@ -4,17 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 
-#include "common/globals.h"
 #include "common/units.h"
 #include "ephemeris/astro_basics.h"
 #include "ephemeris/nutation.h"
-#include "ephemeris/planet_series.h"
 #include "ephemeris/sun_moon.h"
 #include "support/case_name.h"
+#include "support/earth_series.h"
 
 namespace {
 
@@ -268,16 +266,8 @@ struct SkyEventsCase {
 
 class SkyEventsTest : public testing::TestWithParam<SkyEventsCase> {
  protected:
-  void SetUp() override {
-    ResetSharedSettings();
-    std::strcpy(DataDirectory, KESTRIX_PLANET_SERIES_DIR);
-    AllocPlanetTerms();
-    ASSERT_EQ(LoadPlanet(3), 1);
-  }
-  void TearDown() override {
-    FreePlanetTerms();
-    ResetSharedSettings();
-  }
+  void SetUp() override { ASSERT_TRUE(earth_.loaded()); }
+  LoadedEarthSeries earth_;
 };
 
 TEST_P(SkyEventsTest, AgreeWithPyEphem) {

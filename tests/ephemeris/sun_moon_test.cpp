@@ -6,13 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
-#include "common/globals.h"
 #include "common/units.h"
-#include "ephemeris/planet_series.h"
 #include "support/case_name.h"
+#include "support/earth_series.h"
 
 namespace {
 
@@ -54,18 +52,33 @@ EclipticPosition ErfaMoon(double jd) {
 constexpr double kFirstJd = 2415020.5;
 constexpr double kLastJd = 2488069.5;
 
+struct Differences {
+  double longitude, latitude, distance;  // radians, radians, the distance's unit
+};
+
+// Largest differences between position(T, &p) and reference(jd) at instants
+// `step` days apart from 1900 to 2100; recorded in the test's properties.
+template <class Reference, class Position>
+Differences WorstDifferences(double step, Reference reference, Position position) {
+  Differences worst{0.0, 0.0, 0.0};
+  for (double jd = kFirstJd; jd <= kLastJd; jd += step) {
+    EclipticPosition p{};
+    position(JulianCenturies(jd), &p);
+    const EclipticPosition r = reference(jd);
+    worst.longitude = std::max(worst.longitude, std::abs(Difference(p.Longitude, r.Longitude)));
+    worst.latitude = std::max(worst.latitude, std::abs(p.Latitude - r.Latitude));
+    worst.distance = std::max(worst.distance, std::abs(p.Distance - r.Distance));
+  }
+  testing::Test::RecordProperty("worst", std::to_string(worst.longitude / kArcsecond) + "\" " +
+                                             std::to_string(worst.latitude / kArcsecond) + "\" " +
+                                             std::to_string(worst.distance));
+  return worst;
+}
+
 class SunTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ResetSharedSettings();
-    std::strcpy(DataDirectory, KESTRIX_PLANET_SERIES_DIR);
-    AllocPlanetTerms();
-    ASSERT_EQ(LoadPlanet(3), 1);
-  }
-  void TearDown() override {
-    FreePlanetTerms();
-    ResetSharedSettings();
-  }
+  void SetUp() override { ASSERT_TRUE(earth_.loaded()); }
+  LoadedEarthSeries earth_;
 };
 
 TEST_F(SunTest, AgreesWithErfaAtOneInstant) {
@@ -80,21 +93,11 @@ TEST_F(SunTest, AgreesWithErfaAtOneInstant) {
 }
 
 TEST_F(SunTest, AgreesWithErfaFrom1900To2100) {
-  double worstLongitude = 0.0, worstLatitude = 0.0, worstDistance = 0.0;
-  for (double jd = kFirstJd; jd <= kLastJd; jd += 97.1) {
-    EclipticPosition sun{};
-    SunGeometric(JulianCenturies(jd), 3, &sun);
-    const EclipticPosition reference = ErfaSun(jd);
-    worstLongitude = std::max(worstLongitude, std::abs(Difference(sun.Longitude, reference.Longitude)));
-    worstLatitude = std::max(worstLatitude, std::abs(sun.Latitude - reference.Latitude));
-    worstDistance = std::max(worstDistance, std::abs(sun.Distance - reference.Distance));
-  }
-  RecordProperty("worst_arcsec", std::to_string(worstLongitude / kArcsecond) + " " +
-                                     std::to_string(worstLatitude / kArcsecond) + " " +
-                                     std::to_string(worstDistance));
-  EXPECT_LT(worstLongitude / kArcsecond, 1.0);
-  EXPECT_LT(worstLatitude / kArcsecond, 0.05);
-  EXPECT_LT(worstDistance, 1e-7);
+  const Differences worst =
+      WorstDifferences(97.1, ErfaSun, [](double T, EclipticPosition* p) { SunGeometric(T, 3, p); });
+  EXPECT_LT(worst.longitude / kArcsecond, 1.0);
+  EXPECT_LT(worst.latitude / kArcsecond, 0.05);
+  EXPECT_LT(worst.distance, 1e-7);
 }
 
 TEST_F(SunTest, EmptyBodyGivesTheOppositeOfZero) {
@@ -138,21 +141,10 @@ TEST(MoonPosition, TextbookExample) {
 }
 
 TEST(MoonPosition, AgreesWithErfaFrom1900To2100) {
-  double worstLongitude = 0.0, worstLatitude = 0.0, worstDistance = 0.0;
-  for (double jd = kFirstJd; jd <= kLastJd; jd += 3.7) {
-    EclipticPosition moon{};
-    MoonPosition(JulianCenturies(jd), &moon);
-    const EclipticPosition reference = ErfaMoon(jd);
-    worstLongitude = std::max(worstLongitude, std::abs(Difference(moon.Longitude, reference.Longitude)));
-    worstLatitude = std::max(worstLatitude, std::abs(moon.Latitude - reference.Latitude));
-    worstDistance = std::max(worstDistance, std::abs(moon.Distance - reference.Distance));
-  }
-  RecordProperty("worst_arcsec", std::to_string(worstLongitude / kArcsecond) + " " +
-                                     std::to_string(worstLatitude / kArcsecond) + " " +
-                                     std::to_string(worstDistance));
-  EXPECT_LT(worstLongitude / kArcsecond, 1.5);
-  EXPECT_LT(worstLatitude / kArcsecond, 0.2);
-  EXPECT_LT(worstDistance, 0.3);
+  const Differences worst = WorstDifferences(3.7, ErfaMoon, MoonPosition);
+  EXPECT_LT(worst.longitude / kArcsecond, 1.5);
+  EXPECT_LT(worst.latitude / kArcsecond, 0.2);
+  EXPECT_LT(worst.distance, 0.3);
 }
 
 TEST(MoonSemidiameter, TextbookDistance) {
