@@ -27,7 +27,7 @@ double ZenithAttraction(double altitude, double factor) {
 }
 
 PathCircle FitPathCircle(double a1, double d1, double a2, double d2) {
-  PathCircle circle{0.0, 0.0, 0.0, 0.0, true};
+  PathCircle circle{0.0, 0.0, 0.0, 0.0, true, 0.0, 1.0};
   if (a1 == a2 && d1 == d2) return circle;
   circle.Degenerate = false;
   const double sinSpan = std::sin(a2 - a1);
@@ -41,6 +41,8 @@ PathCircle FitPathCircle(double a1, double d1, double a2, double d2) {
     circle.Node += Pi;
   }
   const double sinI = std::sin(circle.Inclination);
+  circle.SinInclination = sinI;
+  circle.CosInclination = std::cos(circle.Inclination);
   // On the equator going east the argument of latitude is the right
   // ascension counted from the node; the general form divides 0 by 0.
   circle.FirstArgument = sinI == 0.0 ? a1 - circle.Node
@@ -49,9 +51,8 @@ PathCircle FitPathCircle(double a1, double d1, double a2, double d2) {
   return circle;
 }
 
-void PathFrame(const PathCircle& circle, double alpha, double delta, double* b, double* l) {
-  const double sinI = std::sin(circle.Inclination), cosI = std::cos(circle.Inclination);
-  const double sinD = std::sin(delta), cosD = std::cos(delta);
+void PathFrame(const PathCircle& circle, double alpha, double sinD, double cosD, double* b, double* l) {
+  const double sinI = circle.SinInclination, cosI = circle.CosInclination;
   const double sinA = std::sin(alpha - circle.Node), cosA = std::cos(alpha - circle.Node);
   *b = ClampedAsin(sinD * cosI - cosD * sinI * sinA);
   *l = std::atan2(cosD * cosI * sinA + sinD * sinI, cosD * cosA) - circle.FirstArgument;
@@ -92,16 +93,16 @@ void ApparentRadiant(double azimuth, double altitude, const SiteLatitude& site, 
   *alpha = siderealTime - std::atan2(sinA * cosH, site.Cos * sinH + site.Sin * cosH * cosA);
 }
 
-double ArcBetween(double a1, double d1, double a2, double d2) {
-  return ClampedAcos(std::sin(d1) * std::sin(d2) + std::cos(d1) * std::cos(d2) * std::cos(a1 - a2));
-}
-
 MeteorPath MeteorPathBetween(double raFirst, double deFirst, double raLast, double deLast) {
   MeteorPath path{};
   path.FirstRa = raFirst * RadiansPerHour;
   path.FirstDe = deFirst * RadiansPerDegree;
   path.LastRa = raLast * RadiansPerHour;
   path.LastDe = deLast * RadiansPerDegree;
+  path.SinFirstDe = std::sin(path.FirstDe);
+  path.CosFirstDe = std::cos(path.FirstDe);
+  path.SinLastDe = std::sin(path.LastDe);
+  path.CosLastDe = std::cos(path.LastDe);
   path.Circle = FitPathCircle(path.FirstRa, path.FirstDe, path.LastRa, path.LastDe);
   return path;
 }
@@ -111,9 +112,10 @@ bool ViewRadiant(const MeteorPath& path, double azimuth, double altitude, double
   view->Altitude = altitude + ZenithAttraction(altitude, factor);
   if (view->Altitude < 0.0) return false;
   ApparentRadiant(azimuth, view->Altitude, site, siderealTime, &view->Ra, &view->De);
-  view->FirstArc = ArcBetween(path.FirstRa, path.FirstDe, view->Ra, view->De);
-  view->LastArc = ArcBetween(path.LastRa, path.LastDe, view->Ra, view->De);
-  PathFrame(path.Circle, view->Ra, view->De, &view->B, &view->L);
+  const double sinDe = std::sin(view->De), cosDe = std::cos(view->De);
+  view->FirstArc = ClampedAcos(path.SinFirstDe * sinDe + path.CosFirstDe * cosDe * std::cos(path.FirstRa - view->Ra));
+  view->LastArc = ClampedAcos(path.SinLastDe * sinDe + path.CosLastDe * cosDe * std::cos(path.LastRa - view->Ra));
+  PathFrame(path.Circle, view->Ra, sinDe, cosDe, &view->B, &view->L);
   return true;
 }
 

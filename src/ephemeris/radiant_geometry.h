@@ -32,6 +32,7 @@ struct PathCircle {
   double FirstArgument;  // argument of the first point along the circle, radians
   double Length;         // arc from the first point to the last, radians [0, pi]
   bool Degenerate;       // both points equal: no circle, Length 0
+  double SinInclination, CosInclination;
 };
 
 // a1, d1: first point, a2, d2: last point (right ascension, declination,
@@ -39,12 +40,12 @@ struct PathCircle {
 // point's argument a1 - Node.
 PathCircle FitPathCircle(double a1, double d1, double a2, double d2);
 
-// circle: from FitPathCircle (not degenerate); alpha, delta: a sky position,
-// radians; b: out, its latitude from the circle, radians [-pi/2, pi/2],
+// circle: from FitPathCircle (not degenerate); alpha: right ascension of a
+// sky position, radians; sinDelta, cosDelta: of its declination; b: out, its latitude from the circle, radians [-pi/2, pi/2],
 // positive on the side of the circle's pole (the pole about which the path
 // runs counter-clockwise); l: out, its longitude along the circle from the
 // first point, radians (the last point lies at Length).
-void PathFrame(const PathCircle& circle, double alpha, double delta, double* b, double* l);
+void PathFrame(const PathCircle& circle, double alpha, double sinDelta, double cosDelta, double* b, double* l);
 
 // (l, b): a position in a path frame; lambda: longitude of the turning axis's
 // point on the circle; angle: the turn, radians.  Gives the position turned
@@ -68,14 +69,11 @@ void RadiantHorizontal(double hourAngle, double delta, const SiteLatitude& site,
 void ApparentRadiant(double azimuth, double altitude, const SiteLatitude& site, double siderealTime,
                      double* alpha, double* delta);
 
-// a1, d1, a2, d2: two sky positions, radians; returns their arc, radians
-// [0, pi], from the cosine formula.
-double ArcBetween(double a1, double d1, double a2, double d2);
-
 // A meteor's mean path: its end points and its great circle.
 struct MeteorPath {
   double FirstRa, FirstDe;  // first point, radians
   double LastRa, LastDe;    // last point, radians
+  double SinFirstDe, CosFirstDe, SinLastDe, CosLastDe;
   PathCircle Circle;
 };
 
