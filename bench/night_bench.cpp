@@ -33,9 +33,9 @@ void BM_ComputeNightEvents(benchmark::State& state) {
   UseSeriesFiles();
   double out[12] = {};
   for (auto _ : state) {
-    const int result = ComputeNightEvents(2021, 12, kStart, kEnd, -12, kLongitude, kLatitude, 3.0, 40.0, &out[0],
-                                          &out[1], &out[2], &out[3], &out[4], &out[5], &out[6], &out[7], &out[8],
-                                          &out[9], &out[10], &out[11]);
+    const int result = ComputeNightEvents(2021, 12, kStart, kEnd, -12, kLongitude, kLatitude, 3.0, 40.0,
+                                          &out[0], &out[1], &out[2], &out[3], &out[4], &out[5], &out[6],
+                                          &out[7], &out[8], &out[9], &out[10], &out[11]);
     benchmark::DoNotOptimize(result);
     benchmark::DoNotOptimize(out);
   }

@@ -63,15 +63,16 @@ const Sky& SyntheticSky() {
       eraAe2hd(az, alt, phi, &ha, &dec);
       const double ra = lst - ha;
       // Great circle from (ra, dec) in direction `heading` over `length`.
-      const double heading = random.Uniform(0.0, TwoPi), length = random.Uniform(2.0, 25.0) * RadiansPerDegree;
-      const double dec2 = std::asin(std::sin(dec) * std::cos(length) +
-                                    std::cos(dec) * std::sin(length) * std::cos(heading));
+      const double heading = random.Uniform(0.0, TwoPi),
+                   length = random.Uniform(2.0, 25.0) * RadiansPerDegree;
+      const double dec2 =
+          std::asin(std::sin(dec) * std::cos(length) + std::cos(dec) * std::sin(length) * std::cos(heading));
       const double ra2 = ra + std::atan2(std::sin(heading) * std::sin(length) * std::cos(dec),
                                          std::cos(length) - std::sin(dec) * std::sin(dec2));
-      s.meteors.push_back({static_cast<float>(eraAnp(ra) * HoursPerRadian), static_cast<float>(dec * DegreesPerRadian),
-                           static_cast<float>(eraAnp(ra2) * HoursPerRadian),
-                           static_cast<float>(dec2 * DegreesPerRadian),
-                           static_cast<float>(random.Uniform(0.5, 40.0))});
+      s.meteors.push_back(
+          {static_cast<float>(eraAnp(ra) * HoursPerRadian), static_cast<float>(dec * DegreesPerRadian),
+           static_cast<float>(eraAnp(ra2) * HoursPerRadian), static_cast<float>(dec2 * DegreesPerRadian),
+           static_cast<float>(random.Uniform(0.5, 40.0))});
     }
     for (int k = 0; k < MaxShowerEntries; ++k) {
       ShowerEntry& e = s.showers[k];
@@ -158,7 +159,8 @@ void BM_ErfaPerShowerBaseline(benchmark::State& state) {
         const double height = 0.48 * v + 79.0 - apparent * DegreesPerRadian / 10.0 +
                               20.0 * length * DegreesPerRadian / m.angularVelocity;
         const double range =
-            std::sqrt(40589640.0 * sinFirst * sinFirst + 12742.0 * height + height * height) - 6371.0 * sinFirst;
+            std::sqrt(40589640.0 * sinFirst * sinFirst + 12742.0 * height + height * height) -
+            6371.0 * sinFirst;
         const double expected = DegreesPerRadian * v * std::sin(d1) / range;
         const double miss = std::fabs(m.angularVelocity - expected);
         if (miss <= 0.2 * expected + 2.0 && miss < bestMiss) {

@@ -75,8 +75,8 @@ struct DayEvents {
 DayEvents EventsOn(double x, const DayGrid& grid, const GridPositions& p, double h0, double westLongitude,
                    double phi) {
   DayEvents e{x, 0.0, 0.0, 0.0, RiseSetFound};
-  RiseTransitSet(grid.T0, p.Ra[0], p.De[0], p.Ra[1], p.De[1], p.Ra[2], p.De[2], h0, westLongitude, phi, &e.Rise,
-                 &e.Transit, &e.Set, &e.Status);
+  RiseTransitSet(grid.T0, p.Ra[0], p.De[0], p.Ra[1], p.De[1], p.Ra[2], p.De[2], h0, westLongitude, phi,
+                 &e.Rise, &e.Transit, &e.Set, &e.Status);
   return e;
 }
 
@@ -103,7 +103,7 @@ void TakeNearer(double candidate, double mid, double* held) {
 struct ApproachModel {
   int Year, Month;
   double Mid;
-  double CentreRa;        // hours at the middle
+  double CentreRa;  // hours at the middle
   double SinCentreDe, CosCentreDe;
 
   // Geocentric Moon at day number t, mean equinox, without nutation.
@@ -146,8 +146,8 @@ Approach ClosestWithin(const ApproachModel& model, double estimate, double t1, d
 int ComputeNightEvents(int year, int month, double start, double end, int sunAltitudeLimit, double longitude,
                        double latitude, double centreRa, double centreDec, double* moonRise, double* moonSet,
                        double* moonTransit, double* culminationAltitude, double* approachTime,
-                       double* approachDistance, double* moonPhase, double* sunRise, double* sunSet, double* dusk,
-                       double* dawn, double* solarAltitude) {
+                       double* approachDistance, double* moonPhase, double* sunRise, double* sunSet,
+                       double* dusk, double* dawn, double* solarAltitude) {
   const double phi = latitude * RadiansPerDegree;
   const double siteLongitude = longitude * RadiansPerDegree;
   const double westLongitude = -siteLongitude;

@@ -47,5 +47,5 @@ inline constexpr double EventNotFound = -100.0;
 int ComputeNightEvents(int year, int month, double start, double end, int sunAltitudeLimit, double longitude,
                        double latitude, double centreRa, double centreDec, double* moonRise, double* moonSet,
                        double* moonTransit, double* culminationAltitude, double* approachTime,
-                       double* approachDistance, double* moonPhase, double* sunRise, double* sunSet, double* dusk,
-                       double* dawn, double* solarAltitude);
+                       double* approachDistance, double* moonPhase, double* sunRise, double* sunSet,
+                       double* dusk, double* dawn, double* solarAltitude);

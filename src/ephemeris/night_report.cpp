@@ -64,8 +64,9 @@ int ComputeSunAndMoon(PlateSolution* plate) {
   // The field's centre at the middle of the window: a camera fixed on the
   // ground sees the sky turn by the sidereal time since the reference.
   const double jdMid = JulianDay(year, month, day + t0 / 24.0 + duration / 48.0);
-  const double jdReference = JulianDay(ReferenceDate.Year, ReferenceDate.Month,
-                                       ReferenceDate.Day + ReferenceTime.Hour / 24.0 + ReferenceTime.Minute / 1440.0);
+  const double jdReference =
+      JulianDay(ReferenceDate.Year, ReferenceDate.Month,
+                ReferenceDate.Day + ReferenceTime.Hour / 24.0 + ReferenceTime.Minute / 1440.0);
   double centreRa = plate->CenterRa * HoursPerRadian + (jdMid - jdReference) * (1.0 + SiderealExcess) * 24.0;
   if (centreRa < 0.0) centreRa += 24.0 * std::ceil(-centreRa / 24.0);
   if (centreRa >= 24.0) centreRa -= 24.0 * std::floor(centreRa / 24.0);
@@ -75,10 +76,10 @@ int ComputeSunAndMoon(PlateSolution* plate) {
          solarAltitude = 0.0;
   const double start = day + t0 / 24.0;
   const double end = day + tEnd / 24.0;
-  if (ComputeNightEvents(year, month, start, end, SunAltitudeLimit, plate->Longitude, plate->Latitude, centreRa,
-                         plate->CenterDe * DegreesPerRadian, &moonRise, &moonSet, &moonTransit, &culmination,
-                         &approachTime, &approachDistance, &phase, &sunRise, &sunSet, &dusk, &dawn,
-                         &solarAltitude) == 0) {
+  if (ComputeNightEvents(year, month, start, end, SunAltitudeLimit, plate->Longitude, plate->Latitude,
+                         centreRa, plate->CenterDe * DegreesPerRadian, &moonRise, &moonSet, &moonTransit,
+                         &culmination, &approachTime, &approachDistance, &phase, &sunRise, &sunSet, &dusk,
+                         &dawn, &solarAltitude) == 0) {
     return 0;
   }
 
@@ -89,10 +90,12 @@ int ComputeSunAndMoon(PlateSolution* plate) {
   }
 
   const double* events[] = {&moonRise, &moonSet, &sunRise, &sunSet, &dusk, &dawn};
-  const char* const failures[] = {
-      "\nERROR: Can't compute the rising time of the Moon!\n", "\nERROR: Can't compute the setting time of the Moon!\n",
-      "\nERROR: Can't compute the rising time of the Sun!\n",  "\nERROR: Can't compute the setting time of the Sun!\n",
-      "\nERROR: Can't compute the dusk time!\n",               "\nERROR: Can't compute the dusk time!\n"};
+  const char* const failures[] = {"\nERROR: Can't compute the rising time of the Moon!\n",
+                                  "\nERROR: Can't compute the setting time of the Moon!\n",
+                                  "\nERROR: Can't compute the rising time of the Sun!\n",
+                                  "\nERROR: Can't compute the setting time of the Sun!\n",
+                                  "\nERROR: Can't compute the dusk time!\n",
+                                  "\nERROR: Can't compute the dusk time!\n"};
   if (const char* failure = FailedEvent(events, failures, 6)) {
     ReportMessage("%s", failure);
     return 0;
@@ -131,22 +134,24 @@ int ComputeSunAndMoon(PlateSolution* plate) {
     if (moonRise > 99.0) {
       ReportMessage("The Moon (phase=%c%.2f) is always above the horizon.\n", sign, fraction);
     } else if (moonRise >= moonSet) {
-      ReportMessage("The Moon (phase=%c%.2f) sets at %02i:%02i and rises at %02i:%02i.\n", sign, fraction, set.Hour,
-                    set.Minute, rise.Hour, rise.Minute);
+      ReportMessage("The Moon (phase=%c%.2f) sets at %02i:%02i and rises at %02i:%02i.\n", sign, fraction,
+                    set.Hour, set.Minute, rise.Hour, rise.Minute);
     } else {
-      ReportMessage("The Moon (phase=%c%.2f) rises at %02i:%02i and sets at %02i:%02i.\n", sign, fraction, rise.Hour,
-                    rise.Minute, set.Hour, set.Minute);
+      ReportMessage("The Moon (phase=%c%.2f) rises at %02i:%02i and sets at %02i:%02i.\n", sign, fraction,
+                    rise.Hour, rise.Minute, set.Hour, set.Minute);
     }
-    ReportMessage("It culminates %02i:%02i at %.1f\xF8 altitude.\n", transit.Hour, transit.Minute, culmination);
+    ReportMessage("It culminates %02i:%02i at %.1f\xF8 altitude.\n", transit.Hour, transit.Minute,
+                  culmination);
     if (OperationMode == 0) {
       if (approachDistance < 0.0) {
         ReportMessage("The Moon is always below the horizon during the observation.\n");
       } else {
         const Clock closest = ClockOf(approachTime);
-        ReportMessage("Closest approach to the center of field of view: %.1f\xF8 at %02i:%02i\n", approachDistance,
-                      closest.Hour, closest.Minute);
+        ReportMessage("Closest approach to the center of field of view: %.1f\xF8 at %02i:%02i\n",
+                      approachDistance, closest.Hour, closest.Minute);
         if (MinMoonDistance > approachDistance) {
-          ReportMessage("ERROR: The Moon approaches the field of view closer than %i\xF8!\n", MinMoonDistance);
+          ReportMessage("ERROR: The Moon approaches the field of view closer than %i\xF8!\n",
+                        MinMoonDistance);
           return 0;
         }
       }
@@ -161,7 +166,8 @@ int ComputeSunAndMoon(PlateSolution* plate) {
     ReportMessage("The Sun does not rise above the horizon.\n");
   } else {
     const Clock set = ClockOf(sunSet), rise = ClockOf(sunRise);
-    ReportMessage("The Sun sets at %02i:%02i and rises at %02i:%02i.\n", set.Hour, set.Minute, rise.Hour, rise.Minute);
+    ReportMessage("The Sun sets at %02i:%02i and rises at %02i:%02i.\n", set.Hour, set.Minute, rise.Hour,
+                  rise.Minute);
   }
   // The dark span needs both ends.
   if (dusk > 99.0 || dawn > 99.0) {
@@ -173,8 +179,8 @@ int ComputeSunAndMoon(PlateSolution* plate) {
     return 0;
   }
   const Clock duskClock = ClockOf(dusk), dawnClock = ClockOf(dawn);
-  ReportMessage("Between %02i:%02i and %02i:%02i it is below %i\xF8 altitude.\n\n", duskClock.Hour, duskClock.Minute,
-                dawnClock.Hour, dawnClock.Minute, limit);
+  ReportMessage("Between %02i:%02i and %02i:%02i it is below %i\xF8 altitude.\n\n", duskClock.Hour,
+                duskClock.Minute, dawnClock.Hour, dawnClock.Minute, limit);
 
   // The recognition ends at dawn at the latest.
   const bool endCorrected = day + tEnd / 24.0 > dawn;
@@ -187,12 +193,14 @@ int ComputeSunAndMoon(PlateSolution* plate) {
   // The restart time of day is taken on the day that puts it nearest the
   // middle of the dark span, and moved to dusk when it lies outside.
   const double restartOfDay =
-      HoursOf(RecognitionRestartTime.Hour, RecognitionRestartTime.Minute, RecognitionRestartTime.Second) / 24.0;
+      HoursOf(RecognitionRestartTime.Hour, RecognitionRestartTime.Minute, RecognitionRestartTime.Second) /
+      24.0;
   const double darkMiddle = (dusk + dawn) / 2.0;
   const double restart = restartOfDay + std::floor(darkMiddle - restartOfDay + 0.5);
   if ((restart < dusk || restart > dawn) && RestartTimeCheck != 0) {
     RecognitionRestartTime = {duskClock.Hour, duskClock.Minute, 0};
-    ReportMessage("Recognition restart time is corrected to %02i:%02i!\n\n", duskClock.Hour, duskClock.Minute);
+    ReportMessage("Recognition restart time is corrected to %02i:%02i!\n\n", duskClock.Hour,
+                  duskClock.Minute);
     FormatMessage(endCorrected ? "WARNING3" : "WARNING2");
   }
   return 1;

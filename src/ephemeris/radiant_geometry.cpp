@@ -45,8 +45,9 @@ PathCircle FitPathCircle(double a1, double d1, double a2, double d2) {
   circle.CosInclination = std::cos(circle.Inclination);
   // On the equator going east the argument of latitude is the right
   // ascension counted from the node; the general form divides 0 by 0.
-  circle.FirstArgument = sinI == 0.0 ? a1 - circle.Node
-                                     : std::atan2(std::sin(d1) / sinI, std::cos(a1 - circle.Node) * std::cos(d1));
+  circle.FirstArgument = sinI == 0.0
+                             ? a1 - circle.Node
+                             : std::atan2(std::sin(d1) / sinI, std::cos(a1 - circle.Node) * std::cos(d1));
   circle.Length = ClampedAcos(std::sin(d1) * std::sin(d2) + std::cos(d1) * std::cos(d2) * std::cos(a2 - a1));
   return circle;
 }
@@ -58,8 +59,7 @@ void PathFrame(const PathCircle& circle, double alpha, double sinD, double cosD,
   *l = std::atan2(cosD * cosI * sinA + sinD * sinI, cosD * cosA) - circle.FirstArgument;
 }
 
-void TurnAboutCirclePoint(double l, double b, double lambda, double angle, double* lTurned,
-                          double* bTurned) {
+void TurnAboutCirclePoint(double l, double b, double lambda, double angle, double* lTurned, double* bTurned) {
   const double u = l - lambda;
   const double sinU = std::sin(u), cosU = std::cos(u);
   const double sinB = std::sin(b), cosB = std::cos(b);
@@ -107,14 +107,16 @@ MeteorPath MeteorPathBetween(double raFirst, double deFirst, double raLast, doub
   return path;
 }
 
-bool ViewRadiant(const MeteorPath& path, double azimuth, double altitude, double factor, const SiteLatitude& site,
-                 double siderealTime, RadiantView* view) {
+bool ViewRadiant(const MeteorPath& path, double azimuth, double altitude, double factor,
+                 const SiteLatitude& site, double siderealTime, RadiantView* view) {
   view->Altitude = altitude + ZenithAttraction(altitude, factor);
   if (view->Altitude < 0.0) return false;
   ApparentRadiant(azimuth, view->Altitude, site, siderealTime, &view->Ra, &view->De);
   const double sinDe = std::sin(view->De), cosDe = std::cos(view->De);
-  view->FirstArc = ClampedAcos(path.SinFirstDe * sinDe + path.CosFirstDe * cosDe * std::cos(path.FirstRa - view->Ra));
-  view->LastArc = ClampedAcos(path.SinLastDe * sinDe + path.CosLastDe * cosDe * std::cos(path.LastRa - view->Ra));
+  view->FirstArc =
+      ClampedAcos(path.SinFirstDe * sinDe + path.CosFirstDe * cosDe * std::cos(path.FirstRa - view->Ra));
+  view->LastArc =
+      ClampedAcos(path.SinLastDe * sinDe + path.CosLastDe * cosDe * std::cos(path.LastRa - view->Ra));
   PathFrame(path.Circle, view->Ra, sinDe, cosDe, &view->B, &view->L);
   return true;
 }
@@ -133,7 +135,8 @@ double MeteorMiddleHeight(double velocity, double heightOffset, double apparentA
 }
 
 double LineOfSightRange(double sinAltitude, double height) {
-  return std::sqrt(kEarthRadiusSquared * sinAltitude * sinAltitude + kEarthDiameter * height + height * height) -
+  return std::sqrt(kEarthRadiusSquared * sinAltitude * sinAltitude + kEarthDiameter * height +
+                   height * height) -
          kEarthRadius * sinAltitude;
 }
 

@@ -41,17 +41,17 @@ struct PathCircle {
 PathCircle FitPathCircle(double a1, double d1, double a2, double d2);
 
 // circle: from FitPathCircle (not degenerate); alpha: right ascension of a
-// sky position, radians; sinDelta, cosDelta: of its declination; b: out, its latitude from the circle, radians [-pi/2, pi/2],
-// positive on the side of the circle's pole (the pole about which the path
-// runs counter-clockwise); l: out, its longitude along the circle from the
-// first point, radians (the last point lies at Length).
-void PathFrame(const PathCircle& circle, double alpha, double sinDelta, double cosDelta, double* b, double* l);
+// sky position, radians; sinDelta, cosDelta: of its declination; b: out, its latitude from the circle,
+// radians [-pi/2, pi/2], positive on the side of the circle's pole (the pole about which the path runs
+// counter-clockwise); l: out, its longitude along the circle from the first point, radians (the last point
+// lies at Length).
+void PathFrame(const PathCircle& circle, double alpha, double sinDelta, double cosDelta, double* b,
+               double* l);
 
 // (l, b): a position in a path frame; lambda: longitude of the turning axis's
 // point on the circle; angle: the turn, radians.  Gives the position turned
 // about the axis through the circle point at lambda.
-void TurnAboutCirclePoint(double l, double b, double lambda, double angle, double* lTurned,
-                          double* bTurned);
+void TurnAboutCirclePoint(double l, double b, double lambda, double angle, double* lTurned, double* bTurned);
 
 // Sines and cosines of the site's latitude, computed once per call.
 struct SiteLatitude {
@@ -83,11 +83,11 @@ MeteorPath MeteorPathBetween(double raFirst, double deFirst, double raLast, doub
 // A radiant as the meteor sees it: lifted by zenith attraction and placed in
 // the path's frame.
 struct RadiantView {
-  double Altitude;   // apparent altitude, radians
-  double Ra, De;     // apparent radiant, radians
-  double FirstArc;   // arc from the apparent radiant to the first point, radians
-  double LastArc;    // to the last point
-  double B, L;       // the apparent radiant in the path frame (see PathFrame), radians
+  double Altitude;  // apparent altitude, radians
+  double Ra, De;    // apparent radiant, radians
+  double FirstArc;  // arc from the apparent radiant to the first point, radians
+  double LastArc;   // to the last point
+  double B, L;      // the apparent radiant in the path frame (see PathFrame), radians
 };
 
 // path: the meteor; azimuth, altitude: the true radiant's horizontal position,
@@ -95,8 +95,8 @@ struct RadiantView {
 // local, radians; view: out.  Returns false, leaving the view partly filled,
 // when the apparent radiant is below the horizon.  B and L are meaningless
 // for a degenerate path.
-bool ViewRadiant(const MeteorPath& path, double azimuth, double altitude, double factor, const SiteLatitude& site,
-                 double siderealTime, RadiantView* view);
+bool ViewRadiant(const MeteorPath& path, double azimuth, double altitude, double factor,
+                 const SiteLatitude& site, double siderealTime, RadiantView* view);
 
 // view: of a radiant; length: the path's length, radians.  True when the
 // radiant lies behind the first point (sin L <= 0) and, for an apparent

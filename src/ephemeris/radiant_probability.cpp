@@ -46,8 +46,8 @@ void ComputeRadiantProbability(float raFirst, float deFirst, float raLast, float
     if (latitude > 0.0F && radiantDe[i] < latitude - 95.0F) continue;
     if (latitude < 0.0F && radiantDe[i] > latitude + 95.0F) continue;
     double azimuth = 0.0, altitude = 0.0;
-    RadiantHorizontal(theta - radiantRa[i] * RadiansPerDegree, radiantDe[i] * RadiansPerDegree, site, &azimuth,
-                      &altitude);
+    RadiantHorizontal(theta - radiantRa[i] * RadiansPerDegree, radiantDe[i] * RadiansPerDegree, site,
+                      &azimuth, &altitude);
     if (altitude < kLowestAltitude) continue;
     for (int j = 0; j < velocityCount; ++j) {
       const double v = velocities[j];
@@ -55,16 +55,16 @@ void ComputeRadiantProbability(float raFirst, float deFirst, float raLast, float
       if (!ViewRadiant(path, azimuth, altitude, ZenithAttractionFactor(v), site, theta, &view)) continue;
       if (!RadiantLiesBehindPath(view, path.Circle.Length)) continue;
       const double middle = MeteorMiddleHeight(v, heightOffset, view.Altitude * DegreesPerRadian);
-      const double wFirst =
-          AngularVelocitySeen(v, std::sin(view.FirstArc), LineOfSightRange(sinFirstAltitude, middle + durationLift));
-      const double wLast =
-          AngularVelocitySeen(v, std::sin(view.LastArc), LineOfSightRange(sinLastAltitude, middle - durationLift));
+      const double wFirst = AngularVelocitySeen(v, std::sin(view.FirstArc),
+                                                LineOfSightRange(sinFirstAltitude, middle + durationLift));
+      const double wLast = AngularVelocitySeen(v, std::sin(view.LastArc),
+                                               LineOfSightRange(sinLastAltitude, middle - durationLift));
       const double expected = (wFirst + wLast) / 2.0;
       double weight = std::exp(-std::fabs(omega - expected) / velocityScale) *
                       std::exp(-0.8 * std::fabs(view.B) * DegreesPerRadian);
       if (!(weight >= kLeastWeight)) weight = 0.0;  // also a weight that is no number
-      grid[static_cast<std::size_t>(i) * static_cast<std::size_t>(velocityCount) + static_cast<std::size_t>(j)] =
-          weight;
+      grid[static_cast<std::size_t>(i) * static_cast<std::size_t>(velocityCount) +
+           static_cast<std::size_t>(j)] = weight;
       sum += weight;
       if (weight > highest) {
         highest = weight;

@@ -37,14 +37,15 @@ struct Meteor {
 // Angular velocity expected for a meteor of `velocity` km/s from a radiant
 // seen at `view`, degrees per second.
 double ExpectedAt(const Meteor& meteor, const RadiantView& view, double velocity) {
-  const double height =
-      MeteorMiddleHeight(velocity, meteor.HeightOffset, view.Altitude * DegreesPerRadian) + meteor.DurationLift;
-  return AngularVelocitySeen(velocity, std::sin(view.FirstArc), LineOfSightRange(meteor.SinFirstAltitude, height));
+  const double height = MeteorMiddleHeight(velocity, meteor.HeightOffset, view.Altitude * DegreesPerRadian) +
+                        meteor.DurationLift;
+  return AngularVelocitySeen(velocity, std::sin(view.FirstArc),
+                             LineOfSightRange(meteor.SinFirstAltitude, height));
 }
 
 // Expected angular velocity and its tolerance for a shower, degrees per second.
-void ExpectedVelocity(const Meteor& meteor, const RadiantView& view, const ShowerEntry& shower, double* expected,
-                      double* tolerance) {
+void ExpectedVelocity(const Meteor& meteor, const RadiantView& view, const ShowerEntry& shower,
+                      double* expected, double* tolerance) {
   if (shower.VelocityRange == 0) {
     *expected = ExpectedAt(meteor, view, shower.Velocity);
     *tolerance = 0.2 * *expected + 2.0;
@@ -90,7 +91,8 @@ void AssignShower(MeteorTrack* track, PlateSolution* plate, ShowerEntry* list, i
   if (n < 1 || n > MaxMeteorPoints || count < 1) return;
 
   Meteor meteor{};
-  meteor.Path = MeteorPathBetween(track->MeanRa[0], track->MeanDe[0], track->MeanRa[n - 1], track->MeanDe[n - 1]);
+  meteor.Path =
+      MeteorPathBetween(track->MeanRa[0], track->MeanDe[0], track->MeanRa[n - 1], track->MeanDe[n - 1]);
   meteor.AngularVelocity = track->AngularVelocity;
   meteor.HeightOffset = track->HeightOffset;
   const PathCircle& circle = meteor.Path.Circle;
@@ -115,7 +117,8 @@ void AssignShower(MeteorTrack* track, PlateSolution* plate, ShowerEntry* list, i
     double azimuth = 0.0, altitude = 0.0;
     RadiantHorizontal(lst - shower.RadiantRa, shower.RadiantDe, site, &azimuth, &altitude);
     RadiantView view{};
-    if (!ViewRadiant(meteor.Path, azimuth, altitude, ZenithAttractionFactor(shower.Velocity), site, lst, &view)) {
+    if (!ViewRadiant(meteor.Path, azimuth, altitude, ZenithAttractionFactor(shower.Velocity), site, lst,
+                     &view)) {
       continue;
     }
 

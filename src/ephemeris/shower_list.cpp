@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "calibration/refstar_tokens.h"
 #include "calibration/sphere.h"
 #include "common/globals.h"
 #include "common/paths.h"
@@ -39,8 +40,6 @@ constexpr const char* kLineFaults[] = {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The white-space separated words of `text`.
 std::vector<std::string_view> SplitWords(std::string_view text) {
   std::vector<std::string_view> words;
@@ -58,68 +57,25 @@ std::vector<std::string_view> SplitWords(std::string_view text) {
 // fraction, optional exponent); value: out.  No "nan", "inf" or hexadecimal
 // forms; a value beyond the float range is no number.
 bool ParseReal(std::string_view word, float* value) {
-  std::size_t i = 0;
-  const bool negative = !word.empty() && word[0] == '-';
-  if (!word.empty() && (word[0] == '+' || word[0] == '-')) ++i;
-  const std::size_t start = i;
-  std::size_t digits = 0;
-  while (i < word.size() && IsDigit(word[i])) ++i, ++digits;
-  if (i < word.size() && word[i] == '.') {
-    ++i;
-    while (i < word.size() && IsDigit(word[i])) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
-    ++i;
-    if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
-    const std::size_t exponentStart = i;
-    while (i < word.size() && IsDigit(word[i])) ++i;
-    if (i == exponentStart) return false;
-  }
-  if (i != word.size()) return false;
+  if (word.empty() || DecimalRealLength(word) != word.size()) return false;
+  // std::from_chars takes no leading plus sign.
+  const bool negative = word.front() == '-';
+  if (word.front() == '+' || negative) word.remove_prefix(1);
   float v = 0.0F;
-  const auto result = std::from_chars(word.data() + start, word.data() + word.size(), v);
-  if (result.ec != std::errc() || result.ptr != word.data() + word.size()) return false;
+  const auto result = std::from_chars(word.data(), word.data() + word.size(), v);
+  if (result.ec != std::errc()) return false;
   *value = negative ? -v : v;
   return true;
-}
-
-// Value of c as a digit of `base` (8, 10 or 16), or -1.
-int DigitValue(char c, int base) {
-  int d = -1;
-  if (c >= '0' && c <= '9') d = c - '0';
-  else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-  return d < base ? d : -1;
 }
 
 // word: a whole integer with base prefix (optional sign, then hexadecimal
 // after 0x, octal after a leading 0, decimal otherwise); value: out, held
 // within the int range (a larger value saturates, so it fails any range test).
 bool ParseInteger(std::string_view word, int* value) {
-  std::size_t i = 0;
-  const bool negative = !word.empty() && word[0] == '-';
-  if (!word.empty() && (word[0] == '+' || word[0] == '-')) ++i;
-  int base = 10;
-  if (i + 1 < word.size() && word[i] == '0' && (word[i + 1] == 'x' || word[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  } else if (i < word.size() && word[i] == '0') {
-    base = 8;
-  }
-  const std::size_t first = i;
-  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<int>::max()} + 1;
   std::int64_t v = 0;
-  for (; i < word.size(); ++i) {
-    const int digit = DigitValue(word[i], base);
-    if (digit < 0) return false;
-    v = v > kLimit ? v : v * base + digit;
-  }
-  if (i == first) return false;
-  if (negative) v = -v;
-  if (v > std::numeric_limits<int>::max()) v = std::numeric_limits<int>::max();
-  if (v < std::numeric_limits<int>::min()) v = std::numeric_limits<int>::min();
-  *value = static_cast<int>(v);
+  if (word.empty() || PrefixedIntegerLength(word, &v) != word.size()) return false;
+  *value = static_cast<int>(
+      std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   return true;
 }
 
@@ -213,9 +169,9 @@ void RadiantRiseAndSet(ShowerEntry* entry, double dec, double lift, double facto
     // The point above the geometric rising point by the attraction at the horizon.
     const double delta = entry->RadiantDe;
     const double h0 = ClampedAcos(-std::tan(delta) * std::tan(phi));
-    const double azimuth = std::atan2(std::sin(h0) * std::cos(delta),
-                                      std::cos(h0) * std::cos(delta) * std::sin(phi) -
-                                          std::sin(delta) * std::cos(phi));
+    const double azimuth =
+        std::atan2(std::sin(h0) * std::cos(delta),
+                   std::cos(h0) * std::cos(delta) * std::sin(phi) - std::sin(delta) * std::cos(phi));
     const double dz = ZenithAttraction(0.0, factor);
     working = ClampedAsin(std::sin(phi) * std::sin(dz) - std::cos(phi) * std::cos(dz) * std::cos(azimuth)) *
               DegreesPerRadian;
@@ -254,10 +210,11 @@ void PrintReport(const ShowerEntry* list, int count, int year, int month, int da
     if (e.RiseTime == 0.0F && e.SetTime == 24.0F) {
       ReportMessage("Radiant of %s (%s) at (%.2fh,%.1f\xF8) is circumpolar.\n", e.Name, e.Code, ra, de);
     } else {
-      ReportMessage("Radiant of %s (%s) at (%.2fh,%.1f\xF8) rises at %02i:%02i and sets at %02i:%02i.\n", e.Name,
-                    e.Code, ra, de, rh, rm, sh, sm);
+      ReportMessage("Radiant of %s (%s) at (%.2fh,%.1f\xF8) rises at %02i:%02i and sets at %02i:%02i.\n",
+                    e.Name, e.Code, ra, de, rh, rm, sh, sm);
     }
-    ReportMessage("It culminates %02i:%02i at %.1f\xF8 altitude.\n", ch, cm, static_cast<double>(e.CulminationAltitude));
+    ReportMessage("It culminates %02i:%02i at %.1f\xF8 altitude.\n", ch, cm,
+                  static_cast<double>(e.CulminationAltitude));
   }
   ReportMessage("\n");
 }
@@ -289,14 +246,16 @@ int ReadShowerList(ShowerEntry* list, int* count, PlateSolution* plate) {
   }
 
   int year = ObservationDate.Year, month = ObservationDate.Month, day = ObservationDate.Day;
-  const double timeOfDay = ObservationTime.Hour + ObservationTime.Minute / 60.0 + ObservationTime.Second / 3600.0;
+  const double timeOfDay =
+      ObservationTime.Hour + ObservationTime.Minute / 60.0 + ObservationTime.Second / 3600.0;
   // NextDay needs a valid date; an evening date steps a valid one.
   const bool validDate = DayOfYear(day, month, year) != -1;
   if (validDate && timeOfDay > 12.0 && EveningDateFlag != 0) NextDay(&year, &month, &day);
   if (!validDate || DayOfYear(day, month, year) == -1) {
     std::fclose(file);
-    ReportMessage("\nERROR: The observation date %04i/%02i/%02i is no valid date for the meteor shower list!\n",
-                  ObservationDate.Year, ObservationDate.Month, ObservationDate.Day);
+    ReportMessage(
+        "\nERROR: The observation date %04i/%02i/%02i is no valid date for the meteor shower list!\n",
+        ObservationDate.Year, ObservationDate.Month, ObservationDate.Day);
     return 0;
   }
 
@@ -363,8 +322,8 @@ int ReadShowerList(ShowerEntry* list, int* count, PlateSolution* plate) {
   std::fclose(file);
 
   if (state != 0) {
-    ReportMessage("\nERROR: The meteor shower list '%s' is corrupt!\n       %s (line %i)!\n", ShowerListFileName,
-                  kLineFaults[state], lineNumber);
+    ReportMessage("\nERROR: The meteor shower list '%s' is corrupt!\n       %s (line %i)!\n",
+                  ShowerListFileName, kLineFaults[state], lineNumber);
     return 0;
   }
   ReportMessage("ok!\n");

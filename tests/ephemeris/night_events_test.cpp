@@ -32,9 +32,10 @@ Outputs Compute(int year, int month, double start, double end, double latitude, 
                 double centreRa = 0.0, double centreDec = 0.0, double approachTime = -55.0) {
   Outputs o{};
   o.approachTime = approachTime;
-  o.result = ComputeNightEvents(year, month, start, end, -12, longitude, latitude, centreRa, centreDec, &o.moonRise,
-                                &o.moonSet, &o.moonTransit, &o.culmination, &o.approachTime, &o.approachDistance,
-                                &o.phase, &o.sunRise, &o.sunSet, &o.dusk, &o.dawn, &o.solarAltitude);
+  o.result =
+      ComputeNightEvents(year, month, start, end, -12, longitude, latitude, centreRa, centreDec, &o.moonRise,
+                         &o.moonSet, &o.moonTransit, &o.culmination, &o.approachTime, &o.approachDistance,
+                         &o.phase, &o.sunRise, &o.sunSet, &o.dusk, &o.dawn, &o.solarAltitude);
   return o;
 }
 
@@ -55,7 +56,8 @@ struct NightCase {
   double sunRise, sunSet, dusk, dawn;
 };
 
-class NightEventsAgainstPyEphemTest : public NightEventsTest, public testing::WithParamInterface<NightCase> {};
+class NightEventsAgainstPyEphemTest : public NightEventsTest,
+                                      public testing::WithParamInterface<NightCase> {};
 
 TEST_P(NightEventsAgainstPyEphemTest, EventsAgree) {
   const NightCase& c = GetParam();
@@ -77,17 +79,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // 50N 10E, 2021-08-12 20:00 for 7 h: the Moon set before the middle
         // and rises after it.
-        NightCase{"August", 2021, 8, At(12, 20, 0), At(13, 3, 0), 50.0, 10.0, At(13, 9, 42, 35), At(12, 20, 42, 42),
-                  At(12, 14, 40, 46), 39.68, 0.2179, At(13, 4, 6, 52), At(12, 18, 43, 37), At(12, 20, 6, 17),
-                  At(13, 2, 44, 10)},
+        NightCase{"August", 2021, 8, At(12, 20, 0), At(13, 3, 0), 50.0, 10.0, At(13, 9, 42, 35),
+                  At(12, 20, 42, 42), At(12, 14, 40, 46), 39.68, 0.2179, At(13, 4, 6, 52), At(12, 18, 43, 37),
+                  At(12, 20, 6, 17), At(13, 2, 44, 10)},
         // 2021-12-13 17:00 for 13 h.
         NightCase{"December", 2021, 12, At(13, 17, 0), At(14, 6, 0), 50.0, 10.0, At(13, 12, 48, 34),
                   At(14, 2, 8, 29), At(13, 19, 21, 12), 46.11, 0.7771, At(14, 7, 11, 12), At(13, 15, 18, 1),
                   At(13, 16, 37, 49), At(14, 5, 51, 19)},
         // 33.9S 151.2E, 2021-05-05 09:00 for 10 h: a waning Moon.
-        NightCase{"Sydney", 2021, 5, At(5, 9, 0), At(5, 19, 0), -33.9, 151.2, At(5, 15, 5, 7), At(5, 4, 5, 44),
-                  At(5, 21, 55, 8), 68.59, -0.3229, At(5, 20, 33, 31), At(5, 7, 10, 41), At(5, 8, 6, 32),
-                  At(5, 19, 37, 34)}),
+        NightCase{"Sydney", 2021, 5, At(5, 9, 0), At(5, 19, 0), -33.9, 151.2, At(5, 15, 5, 7),
+                  At(5, 4, 5, 44), At(5, 21, 55, 8), 68.59, -0.3229, At(5, 20, 33, 31), At(5, 7, 10, 41),
+                  At(5, 8, 6, 32), At(5, 19, 37, 34)}),
     CaseName());
 
 // The field's centre set on the Moon's geocentric position at 20:20 (PyEphem
@@ -118,35 +120,44 @@ TEST_F(NightEventsTest, MoonThatSetsAndRisesAgainIsSearchedInBothSpans) {
   EXPECT_NEAR(o.approachTime, At(14, 5, 50, 7), 0.5 * kMinute);
 }
 
-// 75N, 2021-01-10: the Moon stays below the horizon all day (PyEphem: its
-// highest topocentric altitude that day is -7.7 degrees).  Rise, set and
-// transit are -1.0, and so is the approach distance; the approach time keeps
-// its value.
-TEST_F(NightEventsTest, MoonBelowTheHorizonAllDayHasNoApproach) {
-  const Outputs o = Compute(2021, 1, At(10, 20, 0), At(11, 3, 0), 75.0, 10.0, 5.0, 0.0, -55.0);
+struct MoonlessCase {
+  std::string name;
+  double latitude;
+  int month, day;
+  double events;       // moon rise, set and transit
+  bool noCulmination;  // the culmination altitude is -100.0 too
+};
+
+class NightEventsMoonlessTest : public NightEventsTest, public testing::WithParamInterface<MoonlessCase> {};
+
+// Without rising and setting on the day of the middle the Moon has no
+// approach: distance -1.0, the approach time keeps its value.
+TEST_P(NightEventsMoonlessTest, NoApproachWithoutTheMoonsEvents) {
+  const MoonlessCase& c = GetParam();
+  const Outputs o =
+      Compute(2021, c.month, At(c.day, 20, 0), At(c.day + 1, 3, 0), c.latitude, 10.0, 5.0, 0.0, -55.0);
   ASSERT_EQ(o.result, 1);
-  EXPECT_EQ(o.moonRise, EventAlwaysBelow);
-  EXPECT_EQ(o.moonSet, EventAlwaysBelow);
-  EXPECT_EQ(o.moonTransit, EventAlwaysBelow);
+  EXPECT_EQ(o.moonRise, c.events);
+  EXPECT_EQ(o.moonSet, c.events);
+  EXPECT_EQ(o.moonTransit, c.events);
+  if (c.noCulmination) {
+    EXPECT_EQ(o.culmination, EventNotFound);
+  }
   EXPECT_EQ(o.approachDistance, EventAlwaysBelow);
   EXPECT_EQ(o.approachTime, -55.0);
 }
 
-// 64N, 2021-10-26: the Moon near declination +27 grazes the horizon at its
-// lower culmination (PyEphem: between 51.6 and -1.25 degrees over the 36
-// hours from noon), and the rising and setting iteration does not converge on
-// the day of the middle.  Without a transit the culmination and the
-// approach have no value: -100.0 and -1.0.
-TEST_F(NightEventsTest, MoonIterationWithoutConvergenceGivesNoTransit) {
-  const Outputs o = Compute(2021, 10, At(26, 20, 0), At(27, 3, 0), 64.0, 10.0, 5.0, 0.0, -55.0);
-  ASSERT_EQ(o.result, 1);
-  EXPECT_EQ(o.moonRise, EventNotFound);
-  EXPECT_EQ(o.moonSet, EventNotFound);
-  EXPECT_EQ(o.moonTransit, EventNotFound);
-  EXPECT_EQ(o.culmination, EventNotFound);
-  EXPECT_EQ(o.approachDistance, EventAlwaysBelow);
-  EXPECT_EQ(o.approachTime, -55.0);
-}
+INSTANTIATE_TEST_SUITE_P(Nights, NightEventsMoonlessTest,
+                         testing::Values(
+                             // 75N, 2021-01-10: the Moon stays below the horizon all day (PyEphem:
+                             // its highest topocentric altitude that day is -7.7 degrees).
+                             MoonlessCase{"BelowTheHorizonAllDay", 75.0, 1, 10, EventAlwaysBelow, false},
+                             // 64N, 2021-10-26: the Moon near declination +27 grazes the horizon
+                             // at its lower culmination (PyEphem: between 51.6 and -1.25 degrees
+                             // over the 36 hours from noon), and the rising and setting iteration
+                             // does not converge: no transit, no culmination.
+                             MoonlessCase{"IterationWithoutConvergence", 64.0, 10, 26, EventNotFound, true}),
+                         CaseName());
 
 TEST_F(NightEventsTest, MissingSeriesWritesNothing) {
   std::snprintf(DataDirectory, sizeof DataDirectory, "%s", "/nonexistent-kestrix-directory");

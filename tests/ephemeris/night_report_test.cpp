@@ -89,9 +89,9 @@ TEST_F(NightReportTest, NightWithTheEndCorrectedToDawn) {
 struct RestartCase {
   std::string name;
   int restartHour, restartMinute;
-  float duration;            // of the window from 20:00
-  bool corrected;            // restart moved to dusk, 20:06
-  std::string statusWord;    // left in MessageBuffer
+  float duration;          // of the window from 20:00
+  bool corrected;          // restart moved to dusk, 20:06
+  std::string statusWord;  // left in MessageBuffer
 };
 
 class NightReportRestartTest : public NightReportTest, public testing::WithParamInterface<RestartCase> {};
@@ -113,16 +113,15 @@ TEST_P(NightReportRestartTest, RestartOutsideTheDarkSpanMovesToDusk) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Restarts, NightReportRestartTest,
-    testing::Values(RestartCase{"EveningInside", 22, 0, 7.0F, false, "WARNING1"},
-                    RestartCase{"AfterMidnightInside", 1, 0, 7.0F, false, "WARNING1"},
-                    RestartCase{"BeforeDusk", 19, 0, 7.0F, true, "WARNING3"},
-                    RestartCase{"Noon", 12, 0, 7.0F, true, "WARNING3"},
-                    RestartCase{"AfterDawn", 3, 0, 7.0F, true, "WARNING3"},
-                    // A window that ends at 01:00 corrects only the restart.
-                    RestartCase{"OnlyTheRestart", 19, 0, 5.0F, true, "WARNING2"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Restarts, NightReportRestartTest,
+                         testing::Values(RestartCase{"EveningInside", 22, 0, 7.0F, false, "WARNING1"},
+                                         RestartCase{"AfterMidnightInside", 1, 0, 7.0F, false, "WARNING1"},
+                                         RestartCase{"BeforeDusk", 19, 0, 7.0F, true, "WARNING3"},
+                                         RestartCase{"Noon", 12, 0, 7.0F, true, "WARNING3"},
+                                         RestartCase{"AfterDawn", 3, 0, 7.0F, true, "WARNING3"},
+                                         // A window that ends at 01:00 corrects only the restart.
+                                         RestartCase{"OnlyTheRestart", 19, 0, 5.0F, true, "WARNING2"}),
+                         CaseName());
 
 // 2021-08-31 22:00 for 6 h: the middle is 01:00 of 1 September, so the
 // events are those of the next month (dusk 19:20:35 on 31 August, dawn
@@ -179,26 +178,28 @@ TEST_P(NightReportFailureTest, NightThatDoesNotSuitTheObservation) {
   EXPECT_EQ(RecognitionRestartTime.Hour, NotSet);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Nights, NightReportFailureTest,
-    testing::Values(
-        // The Sun never sets at 70N at the solstice (PyEphem: no setting).
-        FailureCase{"MidnightSun", 70.0F, 2021, 6, 21, 20, 7.0F, "ERROR: The Sun is circumpolar!\n"},
-        // At 60N it sets (20:47:50) but stays above -12 degrees.
-        FailureCase{"BrightNight", 60.0F, 2021, 6, 21, 20, 7.0F,
-                    "The Sun sets at 20:47 and rises at 01:56.\nERROR: It is always above an altitude of -12\u00b0!\n"},
-        // At 60N the Sun's lowest altitude is -12.13 in the 24 hours from
-        // 2021-05-10 12:00 and -11.87 from 2021-05-11 12:00 (PyEphem).  On
-        // the night of the 10th the dawn of the next day does not converge:
-        // it fails as such and is not shifted by a day into a time.
-        FailureCase{"DawnWithoutConvergence", 60.0F, 2021, 5, 10, 20, 7.0F, "\nERROR: Can't compute the dusk time!\n"},
-        // On the 11th dusk is that of the evening before while the dawn after
-        // the window never comes: no dark span, not one ending at 00:00.
-        FailureCase{"DawnNeverComes", 60.0F, 2021, 5, 11, 12, 7.0F,
-                    "ERROR: It is always above an altitude of -12\u00b0!\n"},
-        FailureCase{"InvalidDate", 50.0F, 2021, 2, 30, 20, 7.0F,
-                    "\nERROR: Invalid observation date in ComputeSunAndMoon.\n"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Nights, NightReportFailureTest,
+                         testing::Values(
+                             // The Sun never sets at 70N at the solstice (PyEphem: no setting).
+                             FailureCase{"MidnightSun", 70.0F, 2021, 6, 21, 20, 7.0F,
+                                         "ERROR: The Sun is circumpolar!\n"},
+                             // At 60N it sets (20:47:50) but stays above -12 degrees.
+                             FailureCase{"BrightNight", 60.0F, 2021, 6, 21, 20, 7.0F,
+                                         "The Sun sets at 20:47 and rises at 01:56.\nERROR: It is always "
+                                         "above an altitude of -12\u00b0!\n"},
+                             // At 60N the Sun's lowest altitude is -12.13 in the 24 hours from
+                             // 2021-05-10 12:00 and -11.87 from 2021-05-11 12:00 (PyEphem).  On
+                             // the night of the 10th the dawn of the next day does not converge:
+                             // it fails as such and is not shifted by a day into a time.
+                             FailureCase{"DawnWithoutConvergence", 60.0F, 2021, 5, 10, 20, 7.0F,
+                                         "\nERROR: Can't compute the dusk time!\n"},
+                             // On the 11th dusk is that of the evening before while the dawn after
+                             // the window never comes: no dark span, not one ending at 00:00.
+                             FailureCase{"DawnNeverComes", 60.0F, 2021, 5, 11, 12, 7.0F,
+                                         "ERROR: It is always above an altitude of -12\u00b0!\n"},
+                             FailureCase{"InvalidDate", 50.0F, 2021, 2, 30, 20, 7.0F,
+                                         "\nERROR: Invalid observation date in ComputeSunAndMoon.\n"}),
+                         CaseName());
 
 // Mode 0, the field on the Moon of 20:20 (PyEphem g_ra 194.395649, g_dec
 // -1.735986): the engine's estimate of the approach is 0.0983 degrees at
@@ -207,9 +208,10 @@ TEST_F(NightReportTest, MoonTooCloseToTheField) {
   Field(194.395649, -1.735986, 2021, 8, 12, 20, 20);
   MinMoonDistance = 10;
   EXPECT_EQ(Run(), 0);
-  EXPECT_TRUE(Printed("It culminates 14:40 at 39.7\u00b0 altitude.\n"
-                      "Closest approach to the center of field of view: 0.1\u00b0 at 20:19\n"
-                      "ERROR: The Moon approaches the field of view closer than 10\u00b0!\n"))
+  EXPECT_TRUE(
+      Printed("It culminates 14:40 at 39.7\u00b0 altitude.\n"
+              "Closest approach to the center of field of view: 0.1\u00b0 at 20:19\n"
+              "ERROR: The Moon approaches the field of view closer than 10\u00b0!\n"))
       << output;
   // MinMoonDistance left at NotSet never fails.
   MinMoonDistance = NotSet;
@@ -236,7 +238,8 @@ TEST_F(NightReportTest, MoonThatDoesNotRise) {
   Field(0.0, 0.0, 2021, 1, 10, 20, 0);
   Run();
   EXPECT_TRUE(Printed("ok!\n\nThe Moon (phase=-0.0")) << output;
-  EXPECT_TRUE(Printed(") does not rise above the horizon.\nThe Sun does not rise above the horizon.\n")) << output;
+  EXPECT_TRUE(Printed(") does not rise above the horizon.\nThe Sun does not rise above the horizon.\n"))
+      << output;
   EXPECT_FALSE(Printed("Closest approach")) << output;
 }
 

@@ -28,8 +28,9 @@ Grid Rate(const Meteor& m, const std::vector<float>& ra, const std::vector<float
   Grid g;
   g.weights.assign(ra.size() * velocities.size(), -1.0);
   ComputeRadiantProbability(m.raFirst, m.deFirst, m.raLast, m.deLast, 0.0F, m.angularVelocity, 50.0F, 0.0F,
-                            static_cast<int>(ra.size()), static_cast<int>(velocities.size()), ra.data(), de.data(),
-                            velocities.data(), normalize, g.weights.data(), &g.bestRa, &g.bestDe, &g.bestVelocity);
+                            static_cast<int>(ra.size()), static_cast<int>(velocities.size()), ra.data(),
+                            de.data(), velocities.data(), normalize, g.weights.data(), &g.bestRa, &g.bestDe,
+                            &g.bestVelocity);
   return g;
 }
 
@@ -102,10 +103,10 @@ TEST(RadiantProbabilityTest, PathWithoutDirectionGivesZerosAndTheFirstCandidates
 TEST(RadiantProbabilityTest, CountBelowOneReadsAndWritesNothing) {
   double grid = -1.0, ra = -1.0, de = -1.0, v = -1.0;
   const float one = 20.0F;
-  ComputeRadiantProbability(1.0F, 20.0F, 2.0F, 30.0F, 0.0F, 5.0F, 50.0F, 0.0F, 0, 1, nullptr, nullptr, &one, 1, &grid,
-                            &ra, &de, &v);
-  ComputeRadiantProbability(1.0F, 20.0F, 2.0F, 30.0F, 0.0F, 5.0F, 50.0F, 0.0F, 1, -3, &one, &one, nullptr, 1, &grid,
-                            &ra, &de, &v);
+  ComputeRadiantProbability(1.0F, 20.0F, 2.0F, 30.0F, 0.0F, 5.0F, 50.0F, 0.0F, 0, 1, nullptr, nullptr, &one,
+                            1, &grid, &ra, &de, &v);
+  ComputeRadiantProbability(1.0F, 20.0F, 2.0F, 30.0F, 0.0F, 5.0F, 50.0F, 0.0F, 1, -3, &one, &one, nullptr, 1,
+                            &grid, &ra, &de, &v);
   EXPECT_EQ(grid, -1.0);
   EXPECT_EQ(ra, -1.0);
   EXPECT_EQ(de, -1.0);
@@ -118,8 +119,8 @@ TEST(RadiantProbabilityTest, CountBelowOneReadsAndWritesNothing) {
 // none.  Without the equatorial case the frame longitude is no number, so
 // the direction test would let the radiant ahead through.
 TEST(RadiantProbabilityTest, EquatorialPathGoingEastHasAFrame) {
-  const Grid g =
-      Rate({25.0F / 15.0F, 0.0F, 35.0F / 15.0F, 0.0F, 5.0F}, {0.0F, 60.0F}, {0.5F, 0.5F}, {20.0F, 40.0F, 60.0F});
+  const Grid g = Rate({25.0F / 15.0F, 0.0F, 35.0F / 15.0F, 0.0F, 5.0F}, {0.0F, 60.0F}, {0.5F, 0.5F},
+                      {20.0F, 40.0F, 60.0F});
   EXPECT_GT(g.weights[0] + g.weights[1] + g.weights[2], 0.0);
   EXPECT_EQ(g.weights[3] + g.weights[4] + g.weights[5], 0.0);
 }

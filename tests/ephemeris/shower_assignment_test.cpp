@@ -43,7 +43,7 @@ ShowerEntry Geminids() { return Shower("GEM", 113.5F, 32.3F, 5, 36); }
 struct Meteor {
   float raFirst, deFirst;  // hours, degrees
   float raLast, deLast;
-  float angularVelocity;   // degrees per second
+  float angularVelocity;  // degrees per second
 };
 
 class ShowerAssignmentTest : public testing::Test {
@@ -88,12 +88,59 @@ class ShowerAssignmentTest : public testing::Test {
 // 0.48 x 36 + 79 - 7.274 + 20 x 10/6 = 122.39 km; expected 5.3150 deg/s.
 constexpr Meteor kDownward{7.5971546F, 7.739788F, 7.5939928F, -2.260100F, 6.0F};
 
-TEST_F(ShowerAssignmentTest, MeteorOnTheBackwardExtensionGetsTheShower) {
-  Assign(kDownward, {Geminids()});
-  EXPECT_EQ(Code(), "GEM");
-  EXPECT_NEAR(track->RadiantDistance, 0.500, 2e-4);
-  EXPECT_NEAR(track->ExpectedAngularVelocity, 5.3150, 5e-4);
+// A slow short meteor 1.0 to 1.5 degrees along a circle 0.3 from the
+// radiant, at 1 deg/s.
+constexpr Meteor kSlow{7.5901803F, 31.740368F, 7.5900505F, 31.240371F, 1.0F};
+
+struct AssignedCase {
+  std::string name;
+  Meteor meteor;
+  ShowerEntry shower;
+  double distance, expected;  // RadiantDistance, ExpectedAngularVelocity
+  float latitude = 50.0F, siderealTime = 7.5666667F;
+};
+
+class ShowerAssignmentAssignedTest : public ShowerAssignmentTest,
+                                     public testing::WithParamInterface<AssignedCase> {};
+
+TEST_P(ShowerAssignmentAssignedTest, MeteorGetsTheShower) {
+  const AssignedCase& c = GetParam();
+  plate->Latitude = c.latitude;
+  plate->SiderealTime0h = c.siderealTime;
+  Assign(c.meteor, {c.shower});
+  EXPECT_STREQ(track->ShowerCode, c.shower.Code);
+  EXPECT_NEAR(track->RadiantDistance, c.distance, 2e-4);
+  EXPECT_NEAR(track->ExpectedAngularVelocity, c.expected, 5e-4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Meteors, ShowerAssignmentAssignedTest,
+                         testing::Values(
+                             // The downward meteor: 0.5 off, model height 122.39 km, 5.3150 deg/s.
+                             AssignedCase{"OnTheBackwardExtension", kDownward, Geminids(), 0.500, 5.3150},
+                             // 8 degrees off: the two turns carry the circle 1.37 degrees past the
+                             // radiant (it moves 9.40), the offset 8 is below 1.5 x (2.5 + 9.40),
+                             // and the velocity 6 lies within 5.4849 +- 3.0970.
+                             AssignedCase{"CircleTurnedPastTheRadiant",
+                                          {8.0539005F, 7.465126F, 8.0034981F, -2.506380F, 6.0F},
+                                          Geminids(),
+                                          8.000,
+                                          5.4849},
+                             // Slow and short: both ends within 2.5 + 5; the nearer is acos(cos 1
+                             // cos 0.3) = 1.04403 degrees away; the expected velocity is 1.
+                             AssignedCase{"SlowShortNearTheRadiant", kSlow, Geminids(), 1.04403, 1.0},
+                             // A path along the equator going east has inclination 0, where the
+                             // first point's argument is 0/0 unless taken as a1 - node.  Site 0N
+                             // at sidereal time 0, radiant (0, 0.5) at 40 km/s: its apparent
+                             // declination 0.490036 (reference script), the meteor from RA 25 to
+                             // 35 degrees on the equator at 6 deg/s, expected 7.1770 deg/s.
+                             AssignedCase{"EquatorialPathGoingEast",
+                                          {25.0F / 15.0F, 0.0F, 35.0F / 15.0F, 0.0F, 6.0F},
+                                          Shower("EQU", 0.0F, 0.5F, 5, 40),
+                                          0.49004,
+                                          7.1770,
+                                          0.0F,
+                                          0.0F}),
+                         CaseName());
 
 struct SporadicCase {
   std::string name;
@@ -117,34 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
         // lies ahead of the first point (l = +15).
         SporadicCase{"MovingTowardsTheRadiant", {7.6004716F, 17.739671F, 7.6041852F, 27.739539F, 15.0F}},
         // The downward meteor at 15 deg/s: expected 6.3459 +- 3.2692.
-        SporadicCase{"TooFast", {kDownward.raFirst, kDownward.deFirst, kDownward.raLast, kDownward.deLast, 15.0F}},
+        SporadicCase{"TooFast",
+                     {kDownward.raFirst, kDownward.deFirst, kDownward.raLast, kDownward.deLast, 15.0F}},
         // From 10 to 25 degrees: 15 degrees long, more than half of 10.01.
         SporadicCase{"LongerThanHalfItsDistance", {7.6022603F, 22.739608F, 7.5971546F, 7.739788F, 6.0F}},
         // 13 degrees off: the turned circle stays 3.60 degrees beyond the radiant.
         SporadicCase{"BeyondTheMargins", {8.3569101F, 7.015048F, 8.2754931F, -2.910383F, 6.0F}}),
     CaseName());
-
-// 8 degrees off: the two turns carry the circle 1.37 degrees past the
-// radiant (it moves 9.40), the offset 8 is below 1.5 x (2.5 + 9.40), and the
-// velocity 6 lies within 5.4849 +- 3.0970.
-TEST_F(ShowerAssignmentTest, CircleTurnedPastTheRadiantIsWithinMargins) {
-  Assign({8.0539005F, 7.465126F, 8.0034981F, -2.506380F, 6.0F}, {Geminids()});
-  EXPECT_EQ(Code(), "GEM");
-  EXPECT_NEAR(track->RadiantDistance, 8.000, 2e-4);
-  EXPECT_NEAR(track->ExpectedAngularVelocity, 5.4849, 5e-4);
-}
-
-// A slow short meteor 1.0 to 1.5 degrees along a circle 0.3 from the
-// radiant: both ends within 2.5 + 5; the nearer is acos(cos 1 cos 0.3) =
-// 1.04403 degrees away.
-constexpr Meteor kSlow{7.5901803F, 31.740368F, 7.5900505F, 31.240371F, 1.0F};
-
-TEST_F(ShowerAssignmentTest, SlowShortMeteorNearTheRadiantGetsTheShower) {
-  Assign(kSlow, {Geminids()});
-  EXPECT_EQ(Code(), "GEM");
-  EXPECT_NEAR(track->RadiantDistance, 1.04403, 2e-4);
-  EXPECT_EQ(track->ExpectedAngularVelocity, 1.0F);
-}
 
 TEST_F(ShowerAssignmentTest, LaterShowerWinsTheShortTest) {
   Assign(kSlow, {Geminids(), Shower("XYZ", 113.5F, 32.3F, 5, 36)});
@@ -184,7 +210,8 @@ TEST_P(ShowerAssignmentPointCountTest, CountOutsideTheTrackGivesSporadic) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, ShowerAssignmentPointCountTest,
-                         testing::Values(PointCountCase{"None", 0, "SPO"}, PointCountCase{"Negative", -5, "SPO"},
+                         testing::Values(PointCountCase{"None", 0, "SPO"},
+                                         PointCountCase{"Negative", -5, "SPO"},
                                          PointCountCase{"One", 1, "GEM"}, PointCountCase{"Full", 301, "GEM"},
                                          PointCountCase{"BeyondTheArray", 302, "SPO"}),
                          CaseName());
@@ -215,20 +242,6 @@ TEST_F(ShowerAssignmentTest, EveningDateSubtractsOneDayOfSiderealTime) {
   EXPECT_EQ(Code(), "SPO");
 }
 
-// A path along the equator going east has inclination 0, where the first
-// point's argument is 0/0 unless taken as a1 - node.  Site 0N at sidereal
-// time 0, radiant (0, 0.5) at 40 km/s: its apparent declination 0.490036
-// (reference script), the meteor from RA 25 to 35 degrees on the equator at
-// 6 deg/s, expected 7.1770 deg/s.
-TEST_F(ShowerAssignmentTest, EquatorialPathGoingEastHasAFrame) {
-  plate->Latitude = 0.0F;
-  plate->SiderealTime0h = 0.0F;
-  Assign({25.0F / 15.0F, 0.0F, 35.0F / 15.0F, 0.0F, 6.0F}, {Shower("EQU", 0.0F, 0.5F, 5, 40)});
-  EXPECT_EQ(Code(), "EQU");
-  EXPECT_NEAR(track->RadiantDistance, 0.49004, 2e-4);
-  EXPECT_NEAR(track->ExpectedAngularVelocity, 7.1770, 5e-4);
-}
-
 // With a velocity range the expected angular velocity is the mean of the
 // two ends and the tolerance half their difference; the ends are held within
 // 12 to 71 km/s.  The shower keeps its 36 km/s, so the apparent radiant stays
@@ -241,7 +254,8 @@ struct RangeCase {
   double wLow, wHigh;
 };
 
-class ShowerAssignmentRangeTest : public ShowerAssignmentTest, public testing::WithParamInterface<RangeCase> {};
+class ShowerAssignmentRangeTest : public ShowerAssignmentTest,
+                                  public testing::WithParamInterface<RangeCase> {};
 
 TEST_P(ShowerAssignmentRangeTest, ExpectedIsTheMeanOverTheRange) {
   const RangeCase& c = GetParam();

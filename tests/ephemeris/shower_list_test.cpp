@@ -167,9 +167,12 @@ class ShowerListBadLineTest : public ShowerListTest, public testing::WithParamIn
 // line 5 and the good shower stays in the list.
 TEST_P(ShowerListBadLineTest, StopsWithTheLastFailingTestOfTheLine) {
   const BadLineCase& c = GetParam();
-  ASSERT_EQ(Read(LineAt("GOD", 10.0, 20.0) + "! comment\n\n! another\n" + c.text + "\n" + LineAt("AFT", 0, 0)), 0);
-  EXPECT_EQ(output, "Reading meteor shower list ... \nERROR: The meteor shower list 'zelvar.shw' is corrupt!\n       " +
-                        c.message + " (line 5)!\n");
+  ASSERT_EQ(
+      Read(LineAt("GOD", 10.0, 20.0) + "! comment\n\n! another\n" + c.text + "\n" + LineAt("AFT", 0, 0)), 0);
+  EXPECT_EQ(
+      output,
+      "Reading meteor shower list ... \nERROR: The meteor shower list 'zelvar.shw' is corrupt!\n       " +
+          c.message + " (line 5)!\n");
   ASSERT_EQ(count, 1);
   EXPECT_STREQ(list[0].Code, "GOD");
   EXPECT_NE(plate->SiderealTime0h, kUntouchedSidereal);
@@ -179,11 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, ShowerListBadLineTest,
     testing::Values(
         BadLineCase{"FourCharacterCodeAndVelocity80GiveVelocity",
-                    "GEMS Geminids 12/4 12/17 12/14 112 33 1.0 -0.15 5 80 2.6", "Invalid geocentric velocity"},
+                    "GEMS Geminids 12/4 12/17 12/14 112 33 1.0 -0.15 5 80 2.6",
+                    "Invalid geocentric velocity"},
         BadLineCase{"CodeOfTwoCharacters", "GE Geminids 12/4 12/17 12/14 112 33 1.0 -0.15 5 35 2.6",
                     "Invalid meteor shower code"},
-        BadLineCase{"LeadingZeroMonthReadsAsOctalGarbage", "GEM Geminids 12/4 12/17 08/12 112 33 1.0 -0.15 5 35 2.6",
-                    "Invalid activity range"},
+        BadLineCase{"LeadingZeroMonthReadsAsOctalGarbage",
+                    "GEM Geminids 12/4 12/17 08/12 112 33 1.0 -0.15 5 35 2.6", "Invalid activity range"},
         BadLineCase{"DateWithoutDay", "GEM Geminids 12/4 12 12/14 112 33 1.0 -0.15 5 35 2.6",
                     "Invalid activity range"},
         BadLineCase{"DateWithWord", "GEM Geminids 12/4 12/x 12/14 112 33 1.0 -0.15 5 35 2.6",
@@ -210,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Invalid radiant diameter"},
         BadLineCase{"Velocity11", "GEM Geminids 12/4 12/17 12/14 112 33 1.0 -0.15 5 11 2.6",
                     "Invalid geocentric velocity"},
-        BadLineCase{"HugeVelocityDoesNotWrap", "GEM Geminids 12/4 12/17 12/14 112 33 1.0 -0.15 5 4294967331 2.6",
+        BadLineCase{"HugeVelocityDoesNotWrap",
+                    "GEM Geminids 12/4 12/17 12/14 112 33 1.0 -0.15 5 4294967331 2.6",
                     "Invalid geocentric velocity"},
         BadLineCase{"PopulationIndexHexadecimal", "GEM Geminids 12/4 12/17 12/14 112 33 1.0 -0.15 5 35 0x1p1",
                     "Invalid population index"},
@@ -219,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A missing field never keeps the value of the line before: eleven
         // fields fail the twelfth, and a bare code fails every test after
         // the name, the last of which decides.
-        BadLineCase{"ElevenFields", "GEM Geminids 12/4 12/17 12/14 112 33 1.0 -0.15 5 35", "Invalid population index"},
+        BadLineCase{"ElevenFields", "GEM Geminids 12/4 12/17 12/14 112 33 1.0 -0.15 5 35",
+                    "Invalid population index"},
         BadLineCase{"CodeAlone", "GEM", "Invalid population index"},
         BadLineCase{"CarriageReturnInTheMiddle", "GEM Geminids 12/4 12/17 12/14 112 33\r1.0 -0.15 5 35",
                     "Invalid population index"}),
@@ -240,14 +246,12 @@ TEST_P(ShowerListActivityTest, PeriodOverTheEndOfTheYear) {
   EXPECT_EQ(count, c.expectedCount);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dates, ShowerListActivityTest,
-                         testing::Values(ActivityCase{"December27", 2021, 12, 27, 0},
-                                         ActivityCase{"December28", 2021, 12, 28, 1},
-                                         ActivityCase{"December30", 2021, 12, 30, 1},
-                                         ActivityCase{"January5", 2022, 1, 5, 1},
-                                         ActivityCase{"January12", 2022, 1, 12, 1},
-                                         ActivityCase{"January13", 2022, 1, 13, 0}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Dates, ShowerListActivityTest,
+    testing::Values(ActivityCase{"December27", 2021, 12, 27, 0}, ActivityCase{"December28", 2021, 12, 28, 1},
+                    ActivityCase{"December30", 2021, 12, 30, 1}, ActivityCase{"January5", 2022, 1, 5, 1},
+                    ActivityCase{"January12", 2022, 1, 12, 1}, ActivityCase{"January13", 2022, 1, 13, 0}),
+    CaseName());
 
 // Maximum 1/3 seen on 2021-12-30 (day 364): 364 - 3 = 361 days becomes -4,
 // so the radiant moves back by four days of drift: 230 - 4 x 0.8 = 226.8,
@@ -346,7 +350,8 @@ TEST_F(ShowerListTest, KeepsTheFirst24ActiveShowers) {
 }
 
 TEST_F(ShowerListTest, EmptyAndCommentOnlyListsAreGood) {
-  const std::string expected = "Reading meteor shower list ... ok!\n\nNumber of active meteor showers (2021/08/12): 0\n\n";
+  const std::string expected =
+      "Reading meteor shower list ... ok!\n\nNumber of active meteor showers (2021/08/12): 0\n\n";
   ASSERT_EQ(Read(""), 1);
   EXPECT_EQ(output, expected);
   EXPECT_EQ(count, 0);
@@ -358,7 +363,8 @@ TEST_F(ShowerListTest, EmptyAndCommentOnlyListsAreGood) {
 // line, and a data line with 400 blanks inside is read as one.
 TEST_F(ShowerListTest, LongLinesAreReadWhole) {
   const std::string longComment = "!" + std::string(600, 'x') + "\n";
-  const std::string longLine = "GEM Geminids 1/1 12/31 8/12 112 33 1.0" + std::string(400, ' ') + "-0.15 5 35 2.6\n";
+  const std::string longLine =
+      "GEM Geminids 1/1 12/31 8/12 112 33 1.0" + std::string(400, ' ') + "-0.15 5 35 2.6\n";
   ASSERT_EQ(Read(longComment + longLine), 1);
   EXPECT_EQ(count, 1);
   ASSERT_EQ(Read(longComment + "BAD\n"), 0);
@@ -380,7 +386,9 @@ TEST_F(ShowerListTest, FieldsConvertAsTheListFormatSays) {
 
 TEST_F(ShowerListTest, MissingListChangesNothing) {
   EXPECT_EQ(ReadAgain(), 0);
-  EXPECT_EQ(output, "Reading meteor shower list ... \nERROR: Could not open meteor shower list 'zelvar.shw' for read!\n");
+  EXPECT_EQ(
+      output,
+      "Reading meteor shower list ... \nERROR: Could not open meteor shower list 'zelvar.shw' for read!\n");
   EXPECT_EQ(count, kUntouched);
   EXPECT_EQ(plate->SiderealTime0h, kUntouchedSidereal);
 }
@@ -391,7 +399,8 @@ struct InvalidDateCase {
   std::string shown;
 };
 
-class ShowerListInvalidDateTest : public ShowerListTest, public testing::WithParamInterface<InvalidDateCase> {};
+class ShowerListInvalidDateTest : public ShowerListTest,
+                                  public testing::WithParamInterface<InvalidDateCase> {};
 
 TEST_P(ShowerListInvalidDateTest, FailsWithoutTouchingCountOrSiderealTime) {
   const InvalidDateCase& c = GetParam();
@@ -404,12 +413,13 @@ TEST_P(ShowerListInvalidDateTest, FailsWithoutTouchingCountOrSiderealTime) {
   EXPECT_EQ(plate->SiderealTime0h, kUntouchedSidereal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dates, ShowerListInvalidDateTest,
-                         testing::Values(InvalidDateCase{"NotSet", NotSet, NotSet, NotSet, 0, "-999/-999/-999"},
-                                         // NextDay would have made 1 May of it.
-                                         InvalidDateCase{"April31InTheEvening", 2021, 4, 31, 20, "2021/04/31"},
-                                         InvalidDateCase{"Month13", 2021, 13, 1, 0, "2021/13/01"}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Dates, ShowerListInvalidDateTest,
+    testing::Values(InvalidDateCase{"NotSet", NotSet, NotSet, NotSet, 0, "-999/-999/-999"},
+                    // NextDay would have made 1 May of it.
+                    InvalidDateCase{"April31InTheEvening", 2021, 4, 31, 20, "2021/04/31"},
+                    InvalidDateCase{"Month13", 2021, 13, 1, 0, "2021/13/01"}),
+    CaseName());
 
 // The example list (scripts/make-shower-list) is good on every day of 2021
 // and keeps at most MaxShowerEntries showers.
