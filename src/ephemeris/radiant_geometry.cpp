@@ -27,36 +27,22 @@ double ZenithAttraction(double altitude, double factor) {
 }
 
 PathCircle FitPathCircle(double a1, double d1, double a2, double d2) {
-  PathCircle circle{0.0, 0.0, 0.0, 0.0, true, 0.0, 1.0};
-  if (a1 == a2 && d1 == d2) return circle;
-  circle.Degenerate = false;
-  const double sinSpan = std::sin(a2 - a1);
-  const double p = std::tan(d1);
-  // A meridian path (sinSpan 0) makes q infinite: inclination pi/2.
-  const double q = (std::tan(d2) - std::cos(a2 - a1) * std::tan(d1)) / sinSpan;
-  circle.Node = a1 - std::atan2(p, q);
-  circle.Inclination = std::atan(std::sqrt(p * p + q * q));
-  if (sinSpan < 0.0) {
-    circle.Inclination = Pi - circle.Inclination;
-    circle.Node += Pi;
-  }
-  const double sinI = std::sin(circle.Inclination);
-  circle.SinInclination = sinI;
-  circle.CosInclination = std::cos(circle.Inclination);
-  // On the equator going east the argument of latitude is the right
-  // ascension counted from the node; the general form divides 0 by 0.
-  circle.FirstArgument = sinI == 0.0
-                             ? a1 - circle.Node
-                             : std::atan2(std::sin(d1) / sinI, std::cos(a1 - circle.Node) * std::cos(d1));
+  PathCircle circle{};
+  circle.Degenerate = a1 == a2 && d1 == d2;
+  if (circle.Degenerate) return circle;
+  SetPathFrameThrough(a1, d1, a2, d2, &circle.Frame);
+  double latitude = 0.0;
+  SkyToPathFrame(&circle.Frame, a1, d1, &circle.FirstLongitude, &latitude);
   circle.Length = ClampedAcos(std::sin(d1) * std::sin(d2) + std::cos(d1) * std::cos(d2) * std::cos(a2 - a1));
   return circle;
 }
 
-void PathFrame(const PathCircle& circle, double alpha, double sinD, double cosD, double* b, double* l) {
-  const double sinI = circle.SinInclination, cosI = circle.CosInclination;
-  const double sinA = std::sin(alpha - circle.Node), cosA = std::cos(alpha - circle.Node);
-  *b = ClampedAsin(sinD * cosI - cosD * sinI * sinA);
-  *l = std::atan2(cosD * cosI * sinA + sinD * sinI, cosD * cosA) - circle.FirstArgument;
+void PathCoordinates(const PathCircle& circle, double alpha, double sinDelta, double cosDelta, double* b,
+                     double* l) {
+  double v[3] = {std::cos(alpha) * cosDelta, std::sin(alpha) * cosDelta, sinDelta};
+  ToPathFrame(&circle.Frame, v, v);
+  PathFrameAngles(v, l, b);
+  *l -= circle.FirstLongitude;
 }
 
 void TurnAboutCirclePoint(double l, double b, double lambda, double angle, double* lTurned, double* bTurned) {
@@ -117,7 +103,7 @@ bool ViewRadiant(const MeteorPath& path, double azimuth, double altitude, double
       ClampedAcos(path.SinFirstDe * sinDe + path.CosFirstDe * cosDe * std::cos(path.FirstRa - view->Ra));
   view->LastArc =
       ClampedAcos(path.SinLastDe * sinDe + path.CosLastDe * cosDe * std::cos(path.LastRa - view->Ra));
-  PathFrame(path.Circle, view->Ra, sinDe, cosDe, &view->B, &view->L);
+  PathCoordinates(path.Circle, view->Ra, sinDe, cosDe, &view->B, &view->L);
   return true;
 }
 

@@ -7,6 +7,8 @@
 // arithmetic.
 #pragma once
 
+#include "calibration/path_frame.h"
+
 // x: any value; returns asin of x clamped to [-1, 1].
 double ClampedAsin(double x);
 
@@ -24,29 +26,27 @@ double ZenithAttractionFactor(double velocity);
 double ZenithAttraction(double altitude, double factor);
 
 // The great circle of a meteor's path, oriented from its first point to its
-// last: the right ascension of the ascending node, the inclination to the
-// equator and the argument of the first point.
+// last, as a frame whose equator is the circle (calibration/path_frame.h):
+// a sky position has a latitude b from the circle, positive on the side of
+// the circle's pole u1 x u2 (the pole about which the path runs
+// counter-clockwise), and a longitude l along it, counted here from the
+// first point, so that the last point lies at Length.
 struct PathCircle {
-  double Node;           // right ascension of the ascending node, radians
-  double Inclination;    // radians [0, pi]
-  double FirstArgument;  // argument of the first point along the circle, radians
-  double Length;         // arc from the first point to the last, radians [0, pi]
-  bool Degenerate;       // both points equal: no circle, Length 0
-  double SinInclination, CosInclination;
+  PathFrame Frame;
+  double FirstLongitude;  // frame longitude of the first point, radians
+  double Length;          // arc from the first point to the last, radians [0, pi]
+  bool Degenerate;        // both points equal: no circle, Length 0
 };
 
 // a1, d1: first point, a2, d2: last point (right ascension, declination,
-// radians).  An equatorial path going east (inclination 0) gets the first
-// point's argument a1 - Node.
+// radians).
 PathCircle FitPathCircle(double a1, double d1, double a2, double d2);
 
 // circle: from FitPathCircle (not degenerate); alpha: right ascension of a
-// sky position, radians; sinDelta, cosDelta: of its declination; b: out, its latitude from the circle,
-// radians [-pi/2, pi/2], positive on the side of the circle's pole (the pole about which the path runs
-// counter-clockwise); l: out, its longitude along the circle from the first point, radians (the last point
-// lies at Length).
-void PathFrame(const PathCircle& circle, double alpha, double sinDelta, double cosDelta, double* b,
-               double* l);
+// sky position, radians; sinDelta, cosDelta: of its declination; b, l: out,
+// its latitude [-pi/2, pi/2] and longitude in the circle's frame, radians.
+void PathCoordinates(const PathCircle& circle, double alpha, double sinDelta, double cosDelta, double* b,
+                     double* l);
 
 // (l, b): a position in a path frame; lambda: longitude of the turning axis's
 // point on the circle; angle: the turn, radians.  Gives the position turned
@@ -87,7 +87,7 @@ struct RadiantView {
   double Ra, De;    // apparent radiant, radians
   double FirstArc;  // arc from the apparent radiant to the first point, radians
   double LastArc;   // to the last point
-  double B, L;      // the apparent radiant in the path frame (see PathFrame), radians
+  double B, L;      // the apparent radiant in the path's frame (see PathCircle), radians
 };
 
 // path: the meteor; azimuth, altitude: the true radiant's horizontal position,

@@ -18,7 +18,7 @@
 void AssignShower(MeteorTrack* track, PlateSolution* plate, ShowerEntry* list, int count);
 
 // The margin test of a long or fast meteor.  b, l: the apparent radiant in
-// the path's frame (see PathFrame), radians; length: the path's length,
+// the path's frame (see PathCircle), radians; length: the path's length,
 // radians; radius: the radiant's radius, radians; shift: out, the arc by which
 // the two turns moved the radiant, radians.  The path's circle is turned about
 // the middle of the path by PathAngleMarginDeg and then about the circle point
