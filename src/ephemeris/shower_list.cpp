@@ -79,8 +79,8 @@ bool ParseInteger(std::string_view word, int* value) {
   return true;
 }
 
-// word: month/day; dayOfYear: out, its day number in `year` by DayOfYear, -1
-// when the word is not two integers or no valid date.
+// word: month/day; returns its day number in `year` by DayOfYear, -1 when
+// the word is not two integers or no valid date.
 int DateWordToDayOfYear(std::string_view word, int year) {
   std::string text(word);
   for (char& c : text) {
@@ -105,40 +105,31 @@ struct ShowerLine {
 };
 
 // words: the fields of a data line; line: out.  Returns the validation state:
-// 0 for a good line, else the number of the last failing test.  A missing or
-// unconvertible field fails the test it belongs to.
+// 0 for a good line, else the number of the last failing test.  A missing
+// field (an empty word) fails the test it belongs to, as an unconvertible
+// one does.
 int ConvertLine(const std::vector<std::string_view>& words, int year, ShowerLine* line) {
   std::string_view field[kFieldsPerLine];
-  bool present[kFieldsPerLine] = {};
-  for (std::size_t k = 0; k < kFieldsPerLine && k < words.size(); ++k) {
-    field[k] = words[k];
-    present[k] = true;
-  }
+  std::copy_n(words.begin(), std::min(words.size(), kFieldsPerLine), field);
   line->Code = field[0];
   line->Name = field[1];
+  line->Begin = DateWordToDayOfYear(field[2], year);
+  line->End = DateWordToDayOfYear(field[3], year);
+  line->Maximum = DateWordToDayOfYear(field[4], year);
   int state = 0;
-  line->Begin = present[2] ? DateWordToDayOfYear(field[2], year) : -1;
-  line->End = present[3] ? DateWordToDayOfYear(field[3], year) : -1;
-  line->Maximum = present[4] ? DateWordToDayOfYear(field[4], year) : -1;
   if (line->Begin == -1 || line->End == -1 || line->Maximum == -1) state = 1;
-  if (!present[0] || line->Code.size() != 3) state = 2;
-  if (!present[5] || !present[6] || !ParseReal(field[5], &line->Ra) || !ParseReal(field[6], &line->De) ||
-      line->Ra < 0.0F || line->Ra >= 360.0F || line->De < -90.0F || line->De > 90.0F) {
+  if (line->Code.size() != 3) state = 2;
+  if (!ParseReal(field[5], &line->Ra) || !ParseReal(field[6], &line->De) || line->Ra < 0.0F ||
+      line->Ra >= 360.0F || line->De < -90.0F || line->De > 90.0F) {
     state = 3;
   }
-  if (!present[7] || !present[8] || !ParseReal(field[7], &line->RaDrift) ||
-      !ParseReal(field[8], &line->DeDrift) || line->RaDrift < -1.5F || line->RaDrift > 6.0F ||
-      line->DeDrift < -2.5F || line->DeDrift > 2.5F) {
+  if (!ParseReal(field[7], &line->RaDrift) || !ParseReal(field[8], &line->DeDrift) || line->RaDrift < -1.5F ||
+      line->RaDrift > 6.0F || line->DeDrift < -2.5F || line->DeDrift > 2.5F) {
     state = 4;
   }
-  if (!present[9] || !ParseInteger(field[9], &line->Diameter) || line->Diameter < 0 || line->Diameter > 20) {
-    state = 5;
-  }
-  if (!present[10] || !ParseInteger(field[10], &line->Velocity) || line->Velocity < 12 ||
-      line->Velocity > 72) {
-    state = 6;
-  }
-  if (!present[11] || !ParseReal(field[11], &line->PopulationIndex) || line->PopulationIndex < 1.5F ||
+  if (!ParseInteger(field[9], &line->Diameter) || line->Diameter < 0 || line->Diameter > 20) state = 5;
+  if (!ParseInteger(field[10], &line->Velocity) || line->Velocity < 12 || line->Velocity > 72) state = 6;
+  if (!ParseReal(field[11], &line->PopulationIndex) || line->PopulationIndex < 1.5F ||
       line->PopulationIndex > 4.0F) {
     state = 7;
   }
