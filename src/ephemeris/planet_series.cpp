@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "common/globals.h"
 #include "common/paths.h"
@@ -112,8 +111,9 @@ int LoadPlanet(int body) {
   // Each FirstTerm becomes the slot just before the series' first term.
   const int offset = next - first - 1;
   for (auto& coordinate : entry.Series) {
-    for (PlanetSeriesRef& series : coordinate)
+    for (PlanetSeriesRef& series : coordinate) {
       series.FirstTerm = static_cast<std::int16_t>(series.FirstTerm + offset);
+    }
   }
   PlanetSeries.PlanetIndex[body] = entry;
   PlanetSeries.NextPlanetTerm = next + count;
