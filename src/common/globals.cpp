@@ -22,6 +22,7 @@ std::int32_t RestartTimeCheck = NotSet;
 std::int32_t MinMoonDistance = NotSet;
 std::int32_t SolarAltitudeMode = NotSet;
 std::int32_t SunAltitudeLimit = NotSet;
+HourMinute SolarLimitTime = {0, 0};
 
 std::int32_t ImageWidth = 0;
 std::int32_t ImageHeight = 0;
@@ -63,6 +64,7 @@ void ResetSharedSettings() {
   MinMoonDistance = NotSet;
   SolarAltitudeMode = NotSet;
   SunAltitudeLimit = NotSet;
+  SolarLimitTime = {0, 0};
   ImageWidth = 0;
   ImageHeight = 0;
   std::memset(MessageBuffer, 0, sizeof MessageBuffer);

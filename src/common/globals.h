@@ -43,6 +43,12 @@ struct WholeTimeOfDay {
   std::int32_t Second;
 };
 
+// UT time of day in whole minutes.
+struct HourMinute {
+  std::int32_t Hour;
+  std::int32_t Minute;
+};
+
 // Camera mount: 0 unguided, 1 guided, 2 drifting; NotSet at start.
 extern std::int32_t OperationMode;
 // Extent of the field in whole degrees along the vertical centre line.
@@ -74,6 +80,9 @@ extern std::int32_t RestartTimeCheck;
 extern std::int32_t MinMoonDistance;
 extern std::int32_t SolarAltitudeMode;
 extern std::int32_t SunAltitudeLimit;
+// UT time of day at which the Sun reaches SunAltitudeLimit, written by the
+// observing-night report in solar mode; 0, 0 at start.
+extern HourMinute SolarLimitTime;
 
 // Frame size, pixels: 384 x 288 (PAL) or 320 x 240 (NTSC); 0 at start.
 extern std::int32_t ImageWidth;
