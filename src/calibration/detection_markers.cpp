@@ -17,15 +17,25 @@ constexpr int kUnmatchedValue = 64;
 // every marker lies off the frame anyway.
 int FloorToInt(double v) { return static_cast<int>(std::clamp(std::floor(v), -1.0e6, 1.0e6)); }
 
+// Markers are centred in the frame, so none reaches beyond the frame's width
+// plus height from its centre; larger sizes draw as that one, the same
+// pixels, without a loop over a million pixels off the frame.
+int WithinFrameReach(int size) {
+  const int reach = ImageWidth + ImageHeight;
+  return std::clamp(size, -reach, reach);
+}
+
 // Rings of a star's diamond: one more for each magnitude brighter than the
 // faintest measured reference star.
 int DiamondRadius(const PlateSolution* plate, float magnitude) {
-  return FloorToInt(static_cast<double>(plate->MaxRefStarMagnitude) - magnitude) + 2;
+  return WithinFrameReach(FloorToInt(static_cast<double>(plate->MaxRefStarMagnitude) - magnitude) + 2);
 }
 
-// Half-size of a detection's cross.
+// Half-size of a detection's cross; below 0 for a faint one, whose lines run
+// the other way.
 int CrossHalfSize(const PlateSolution* plate, float magnitude) {
-  return FloorToInt((static_cast<double>(plate->MaxRefStarMagnitude) - magnitude + 2.0) * 0.5);
+  return WithinFrameReach(
+      FloorToInt((static_cast<double>(plate->MaxRefStarMagnitude) - magnitude + 2.0) * 0.5));
 }
 
 // Two diagonal lines through a centre, without arrow, in set mode.

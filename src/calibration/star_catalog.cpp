@@ -259,6 +259,11 @@ int ReadCatalogStar(std::FILE* file, CatalogStar* star) {
   return 1;
 }
 
+void ResetStarCatalog() {
+  FreeLoadedStars();
+  setUpPending = true;
+}
+
 void ProjectRefStars(const PlateSolution* plate, float lineStartRa, float lineStartDe,
                      float lineEndRa, float lineEndDe, float lineExtension, std::uint8_t* image,
                      const std::uint8_t* mask, float magnitudeLimit, int* count, RefStar* list) {
@@ -303,7 +308,11 @@ void ProjectRefStars(const PlateSolution* plate, float lineStartRa, float lineSt
 
     if (!listMode) {
       // One ring per magnitude brighter than the limit, ring 1 at the limit.
-      const int radius = FloorHeld(static_cast<double>(magnitudeLimit) - star.Magnitude + 2.0);
+      // From a centre in the frame no ring beyond the frame's width plus
+      // height reaches it, so wider rings are drawn as that one: the same
+      // image, without a loop over a million pixels off the frame.
+      const int radius = std::min(FloorHeld(static_cast<double>(magnitudeLimit) - star.Magnitude + 2.0),
+                                  ImageWidth + ImageHeight);
       DrawDiamond(image, xi, yi, radius, 255, 0);
       continue;
     }

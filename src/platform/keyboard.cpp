@@ -91,6 +91,13 @@ int ReadTerminalByte() {
     const int first = NextRawByte(-1);
     if (first < 0) return kEndOfInput;
     gConsole.shift = 0;
+    if (first == 0) {
+      // Ctrl-@ (Ctrl-Space, Ctrl-2): the terminal sends a NUL byte, the DOS
+      // keyboard an extended key.  Given alone, the 0 would make the next
+      // key the code of a pair.
+      gConsole.pendingCode = ExtendedCtrlAt;
+      return 0;
+    }
     if (first != 27) return first;
 
     unsigned char sequence[MaxEscapeSequence + 1];

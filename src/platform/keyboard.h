@@ -32,6 +32,7 @@ struct KeyboardProvider {
 void SetKeyboardProvider(const KeyboardProvider* provider);
 
 // Extended codes of the DOS keyboard: the byte after the 0 prefix.
+inline constexpr int ExtendedCtrlAt = 3;  // Ctrl-2 (Ctrl-@): INT 16h gives 0300h; a terminal sends NUL
 inline constexpr int ExtendedAltS = 31;
 inline constexpr int ExtendedF1 = 59;  // F2 to F10 follow: 60 to 68
 inline constexpr int ExtendedHome = 71;

@@ -67,7 +67,8 @@ void InstallHandlers() {
   gHandlersInstalled = true;
   (void)std::atexit(LeaveRawMode);
   for (const int signal : kEndingSignals) {
-    InstallIfDefault(signal, OnEndingSignal, SA_RESETHAND | SA_NODEFER);
+    // SA_RESETHAND is an unsigned constant with the sign bit; sa_flags is an int.
+    InstallIfDefault(signal, OnEndingSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER));
   }
   InstallStopHandler();
 }

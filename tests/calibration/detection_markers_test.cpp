@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <ostream>
 #include <set>
 #include <utility>
@@ -102,6 +103,38 @@ TEST_F(DetectionMarkersTest, FaintDetectionsGetNoOrAReversedCross) {
   EXPECT_EQ(Mark({}, {{200.5F, 100.5F, 9.5F, 10}}, 1), 0);
   const PixelSet expected = {{201, 101}, {200, 100}, {199, 101}};
   EXPECT_EQ(PixelsOf(64), expected);
+}
+
+// Markers of absurd magnitudes: a diamond of radius about 10^30 has no pixel
+// in the frame, a cross of half-size about 10^30 spans the frame along both
+// diagonals through its centre.  Matched pair: the detection (150.2, 100.6)
+// gives the lines x - y = 150 - 100 and x + y = 150 + 100.  Unmatched: the
+// faint detection at the floor (200, 100) gives x - y = 100 and x + y = 300.
+// The lines are drawn by steps of one pixel length in single precision, so
+// a pixel may stand beside the diagonal where a step rounds the two
+// coordinates differently.
+TEST_F(DetectionMarkersTest, MarkersOfAbsurdMagnitudesStopAtTheFrame) {
+  const auto expectDiagonals = [this](int value, int difference, int sum) {
+    const PixelSet drawn = PixelsOf(value);
+    for (int y = 0; y < ImageHeight; ++y) {
+      for (int x = 0; x < ImageWidth; ++x) {
+        if (x - y == difference || x + y == sum) {
+          EXPECT_EQ(drawn.count({x, y}), 1U) << x << ", " << y;
+        }
+      }
+    }
+    for (const auto& [x, y] : drawn) {
+      EXPECT_TRUE(std::abs(x - y - difference) <= 1 || std::abs(x + y - sum) <= 1) << x << ", " << y;
+    }
+    EXPECT_LT(drawn.size(), 2U * 288U + 10U);
+  };
+  DrawMatchedPair(plate.get(), StarAt(50.7F, 60.2F, -1.0e30F), DetectedStar{150.2F, 100.6F, -1.0e30F, 10},
+                  image.data());
+  expectDiagonals(255, 50, 250);
+
+  image.assign(image.size(), 0);
+  EXPECT_EQ(Mark({StarAt(50.7F, 60.2F, -1.0e30F)}, {{200.9F, 100.1F, 1.0e30F, 10}}, 1), 0);
+  expectDiagonals(64, 100, 300);
 }
 
 TEST_F(DetectionMarkersTest, DetectionOnAnOftenHitPixelIsPersistent) {

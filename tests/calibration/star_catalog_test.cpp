@@ -399,6 +399,20 @@ INSTANTIATE_TEST_SUITE_P(Magnitudes, RingTest,
                          testing::Values(RingCase{0.0F, 1}, RingCase{0.5F, 1}, RingCase{1.5F, 2},
                                          RingCase{3.0F, 4}));
 
+// Rings as wide as the frame: a star 469 magnitudes brighter than the limit
+// at (100, 100) has the ring 470 = (383 - 100) + (287 - 100), whose only
+// pixel in the frame is the far corner (383, 287); a star 10^30 magnitudes
+// brighter has a ring that misses the frame altogether.
+TEST_F(StarCatalogTest, RingsWiderThanTheFrameDrawOnlyWhatLiesInIt) {
+  WriteCatalog({StarAt(200, 150, -1.0e30F), StarAt(100, 100, 5.0F - 469.0F)});
+  Image image(kWidth * kHeight, 9);
+  int count = 0;
+  ProjectRefStars(record.get(), -1, -1, -1, -1, 0, image.data(), nullptr, 5.0F, &count, nullptr);
+  Image expected(kWidth * kHeight, 0);
+  expected[287 * kWidth + 383] = 255;
+  EXPECT_EQ(image, expected);
+}
+
 struct LineCase {
   float startRa, startDe, endRa, endDe;  // NaN: the sky position of the pixels below
   float extension;

@@ -223,7 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TypedKey{"PageDown", "\x1b[6~", 0, 81, 0},
                     TypedKey{"ShiftEnd", "\x1b[1;2F", 0, 79, ShiftStateLeft},
                     TypedKey{"F2", "\x1bOQ", 0, 60, 0}, TypedKey{"LinuxF3", "\x1b[[C", 0, 61, 0},
-                    TypedKey{"AltS", "\x1bs", 0, 31, 0}),
+                    TypedKey{"AltS", "\x1bs", 0, 31, 0},
+                    // A NUL byte alone would take the next key as its code.
+                    TypedKey{"CtrlAt", std::string(1, '\0'), 0, ExtendedCtrlAt, 0}),
     CaseName());
 
 TEST_F(TerminalKeyboard, ALoneEscIsEscAfterAShortPause) {

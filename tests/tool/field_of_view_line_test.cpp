@@ -12,6 +12,7 @@
 #include "support/case_name.h"
 #include "support/plate_support.h"
 #include "support/temp_dir.h"
+#include "support/test_data.h"
 #include "support/textbook_astronomy.h"
 #include "tool/run_kestrix.h"
 
@@ -181,6 +182,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentCase{"TwoCharacterOutput", {"ab"}, "ab"},
                     ArgumentCase{"FixedOrder", {"out.txt", "image.bmp"}, nullptr}),
     CaseName());
+
+// The example camera with every star but the first on pixel row 144: the
+// rows give the fit two values of dy only, so the normal matrix of the plate
+// constants is singular, and the fit's contract is to end the program.
+TEST_F(FieldOfViewLine, StarsOnOneRowEndTheProgramInThePlateFit) {
+  const ToolResult r = RunKestrix({TestDataPath("degenerate-row.ref"), "out.txt"}, kPermanentRed, dir.path());
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(
+      r.out.ends_with("Reading reference star positions ... ok!\n"
+                      "Computing plate constants ... ok!\n\n"
+                      "GAUSSJ: Singular Matrix-2\n"))
+      << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.txt")));
+}
 
 TEST_F(FieldOfViewLine, AnOutputFileInAMissingDirectoryFailsAfterTheReport) {
   const ToolResult r = RunKestrix({kExample, "missing/out.txt"}, kPermanentRed, dir.path());

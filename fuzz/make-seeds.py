@@ -1,0 +1,298 @@
+#!/usr/bin/python3
+"""Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/.
+
+The seeds are the project's own fixtures and the cases of its tests, small:
+the example camera (examples/pal-camera.ref) and its variants, the BMP shapes
+and damages of the imaging tests, the key scripts of the README and the
+escape sequences of the keyboard tests, and pieces of the bright-star
+catalogue (tests/data/bright_stars.tyc).  Run it from anywhere with Debian's
+python3; it replaces the files it writes and leaves others (inputs added by
+hand or from a fuzz run) alone.
+"""
+
+import os
+import struct
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CORPUS = os.path.join(TOP, "fuzz", "corpus")
+
+
+def write(target, name, data):
+    folder = os.path.join(CORPUS, target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("latin-1")
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+# --- reference star files -------------------------------------------------
+
+def refstars():
+    example = open(os.path.join(TOP, "examples", "pal-camera.ref")).read()
+    header, stars = example.split("RefStar1 ", 1)
+    stars = "RefStar1 " + stars
+    lines = example.splitlines(keepends=True)
+
+    def replace(old, new, text=example):
+        assert old in text, old
+        return text.replace(old, new, 1)
+
+    def star_lines(n):
+        return [l for l in lines if l.startswith("RefStar")][:n]
+
+    write("refstars", "example.ref", example)
+    write("refstars", "degenerate-row.ref", open(os.path.join(TOP, "tests", "data", "degenerate-row.ref")).read())
+    write("refstars", "guided.ref",
+          replace("OperationMode unguided\nReferenceDate 2021 8 12\nReferenceTime 22 0 0\n", "OperationMode guided\n"))
+    write("refstars", "drifting.ref",
+          replace("OperationMode unguided\n", "OperationMode drifting\n",
+                  replace("ReferenceTime 22 0 0\n", "ReferenceTime 22 0 0\nDriftCorrection 10.000 20.000 1.500\n")))
+    write("refstars", "no-detection-group.ref",
+          replace("NoiseLevel 10.0\nMaxStarDiameter 5.0\nMinStarDiameter 1.0\n", ""))
+    write("refstars", "noise-twice.ref", replace("NoiseLevel 10.0\n", "NoiseLevel 12\nNoiseLevel 20\n"))
+    write("refstars", "noise-clamped.ref", replace("NoiseLevel 10.0\n", "MinStarDiameter 2.5\nNoiseLevel 2.5\n"))
+    write("refstars", "no-gamma.ref", replace("GammaCorrection 1.00\n", ""))
+    write("refstars", "counted-list.ref",
+          replace("NumOfRefStars -1\n", "NumOfRefStars 30\n") + "tokens after the list are not read\n")
+    write("refstars", "one-line.ref", " ".join(example.split()))
+    write("refstars", "crlf.ref", example.replace("\n", "\r\n"))
+    write("refstars", "end-of-file-mark.ref", example + "\x1aRefStar31 1.0 0.0 100 1.0 50.0 10.0 10.0\n")
+    write("refstars", "octal-time.ref", replace("ReferenceTime 22 0 0", "ReferenceTime 08 09 00"))
+    write("refstars", "prefixed-integers.ref",
+          replace("Altitude 120", "Altitude 0x78", replace("VideoContrast 128", "VideoContrast 0200")))
+    write("refstars", "order-capped-8.ref", header.replace("NumOfRefStars -1", "NumOfRefStars 8") + "".join(star_lines(8)))
+    write("refstars", "order-capped-6.ref", header.replace("NumOfRefStars -1", "NumOfRefStars 6") + "".join(star_lines(6)))
+    write("refstars", "order-1.ref", replace("OrderOfPlateConstants 3", "OrderOfPlateConstants 1"))
+    write("refstars", "order-2.ref", replace("OrderOfPlateConstants 3", "OrderOfPlateConstants 2"))
+    write("refstars", "four-stars.ref", header + "".join(star_lines(4)))
+    write("refstars", "unmeasured.ref",
+          header + "".join(l.replace(l.split()[3], "---", 1) if i % 3 == 0 else l
+                           for i, l in enumerate(star_lines(30))))
+    write("refstars", "star-names.ref",
+          header + stars.replace("RefStar2 ", "RefStarX ", 1).replace("RefStar3 ", "RefStar007 ", 1))
+    write("refstars", "duplicate-pixels.ref",
+          header + "".join(" ".join(l.split()[:6]) + " 100.000 100.000\n" for l in star_lines(12)))
+    # One error of each header item, and of the star list.
+    errors = {
+        "bad-site-code.ref": ("SiteCode 4711", "SiteCode -1"),
+        "bad-longitude.ref": ("Longitude 13.250000", "Longitude 200"),
+        "bad-mode.ref": ("OperationMode unguided", "OperationMode Guided"),
+        "bad-date.ref": ("ReferenceDate 2021 8 12", "ReferenceDate 2021 13 12"),
+        "bad-noise.ref": ("NoiseLevel 10.0", "NoiseLevel 60"),
+        "bad-group-keyword.ref": ("MaxStarDiameter 5.0", "VideoContrast 5.0"),
+        "bad-brightness.ref": ("VideoBrightness 128", "VideoBrightness 300"),
+        "bad-contrast.ref": ("VideoContrast 128", "VideoContrast 256"),
+        "bad-gamma.ref": ("GammaCorrection 1.00", "GammaCorrection 3.0"),
+        "bad-centre.ref": ("CenterOfPlate  192  144", "CenterOfPlate 384 144"),
+        "bad-order.ref": ("OrderOfPlateConstants 3", "OrderOfPlateConstants 4"),
+        "bad-star-count.ref": ("NumOfRefStars -1", "NumOfRefStars 3"),
+        "missing-star.ref": ("NumOfRefStars -1", "NumOfRefStars 31"),
+        "bad-star-ra.ref": ("RefStar2  0.8  0.0      4786   0.138494", "RefStar2  0.8  0.0      4786  24.000000"),
+        "nan-magnitude.ref": ("RefStar5  1.2", "RefStar5  nan"),
+        "value-not-a-number.ref": ("Altitude 120", "Altitude OperationMode"),
+    }
+    for name, (old, new) in errors.items():
+        write("refstars", name, replace(old, new))
+    write("refstars", "empty.ref", "")
+    # 301 stars, one more than the leave-one-out residuals cover: the example's
+    # stars again and again, each round shifted by half a pixel.
+    many = []
+    for k in range(301):
+        f = star_lines(30)[k % 30].split()
+        x, y = float(f[6]) + 0.5 * (k // 30), float(f[7]) + 0.25 * (k // 30)
+        many.append("RefStar%d %s %s %s %s %s %.2f %.2f\n" % (k + 1, f[1], f[2], f[3], f[4], f[5], x, y))
+    write("refstars", "301-stars.ref", header + "".join(many))
+    write("refstars", "drifting-without-date.ref",
+          replace("OperationMode unguided\nReferenceDate 2021 8 12\nReferenceTime 22 0 0\n",
+                  "OperationMode drifting\nDriftCorrection 10 20 1\n"))
+
+
+# --- BMP files ------------------------------------------------------------
+
+def bmp(width, height, bits, pixels=None, top_down=False, info_size=40, colours=None, palette_grey=True):
+    entries = colours if colours is not None else (0 if bits == 24 else 1 << bits)
+    row_bytes = (width * bits + 31) // 32 * 4
+    offset = 14 + info_size + 4 * entries
+    size = offset + row_bytes * height
+    out = bytearray(size)
+    out[0:2] = b"BM"
+    struct.pack_into("<IHHI", out, 2, size, 0, 0, offset)
+    struct.pack_into("<IiiHHIIiiII", out, 14, info_size, width, -height if top_down else height, 1, bits, 0,
+                     row_bytes * height, 2835, 2835, colours or 0, 0)
+    for i in range(entries):
+        grey = i * 255 // (entries - 1) if entries > 1 and palette_grey else i & 255
+        out[14 + info_size + 4 * i: 14 + info_size + 4 * i + 3] = bytes([grey, grey, grey])
+    if pixels is None:
+        pixels = [(x * 7 + y * 13) % (256 if bits >= 8 else 1 << bits) for y in range(height) for x in range(width)]
+    for y in range(height):
+        row = offset + (y if top_down else height - 1 - y) * row_bytes
+        for x in range(width):
+            v = pixels[y * width + x]
+            if bits == 1:
+                out[row + x // 8] |= (v & 1) << (7 - x % 8)
+            elif bits == 4:
+                out[row + x // 2] |= (v & 15) << (4 if x % 2 == 0 else 0)
+            elif bits == 8:
+                out[row + x] = v
+            else:
+                out[row + 3 * x: row + 3 * x + 3] = bytes([v, (v * 3) & 255, (v * 5) & 255])
+    return bytes(out)
+
+
+def bmps():
+    shapes = {
+        "1bit-9x3.bmp": dict(width=9, height=3, bits=1),
+        "1bit-13x4-top-down.bmp": dict(width=13, height=4, bits=1, top_down=True),
+        "1bit-32x2.bmp": dict(width=32, height=2, bits=1),
+        "4bit-5x3.bmp": dict(width=5, height=3, bits=4),
+        "4bit-7x2-top-down.bmp": dict(width=7, height=2, bits=4, top_down=True),
+        "8bit-5x3.bmp": dict(width=5, height=3, bits=8),
+        "8bit-5x3-top-down.bmp": dict(width=5, height=3, bits=8, top_down=True),
+        "8bit-24x16.bmp": dict(width=24, height=16, bits=8),
+        "24bit-5x4.bmp": dict(width=5, height=4, bits=24),
+        "24bit-5x4-top-down.bmp": dict(width=5, height=4, bits=24, top_down=True),
+        "24bit-4x2.bmp": dict(width=4, height=2, bits=24),
+        "24bit-with-palette.bmp": dict(width=3, height=2, bits=24, colours=4),
+        "8bit-header-52.bmp": dict(width=6, height=2, bits=8, info_size=52),
+        "8bit-header-56.bmp": dict(width=6, height=2, bits=8, info_size=56),
+        "8bit-header-108.bmp": dict(width=6, height=2, bits=8, info_size=108),
+        "8bit-header-124.bmp": dict(width=6, height=2, bits=8, info_size=124),
+        "8bit-16-colours.bmp": dict(width=6, height=2, bits=8, colours=16),
+        "4bit-3-colours-124.bmp": dict(width=6, height=2, bits=4, top_down=True, info_size=124, colours=3),
+        "1bit-1x1.bmp": dict(width=1, height=1, bits=1),
+    }
+    for name, shape in shapes.items():
+        write("bmp_import", name, bmp(**shape))
+    good = bytearray(bmp(5, 3, 8))
+    damages = {
+        "signature": (0, "<H", 0x4142),
+        "file-size-beyond-end": (2, "<I", len(good) + 1),
+        "file-size-zero": (2, "<I", 0),
+        "offset-beyond-end": (10, "<I", 2000),
+        "offset-inside-table": (10, "<I", 1000),
+        "core-header": (14, "<I", 12),
+        "width-zero": (18, "<i", 0),
+        "width-negative": (18, "<i", -8),
+        "width-beyond-data": (18, "<i", 9),
+        "height-most-negative": (22, "<I", 0x80000000),
+        "planes": (26, "<H", 2),
+        "bits-16": (28, "<H", 16),
+        "run-length": (30, "<I", 1),
+        "image-size-too-small": (34, "<I", 31),
+        "image-size-zero": (34, "<I", 0),
+        "too-many-colours": (46, "<I", 257),
+    }
+    for name, (at, fmt, value) in damages.items():
+        damaged = bytearray(good)
+        struct.pack_into(fmt, damaged, at, value)
+        write("bmp_import", "damaged-" + name + ".bmp", bytes(damaged))
+    write("bmp_import", "truncated-row.bmp", bytes(good[:-3]))
+    write("bmp_import", "truncated-header.bmp", bytes(good[:30]))
+    write("bmp_import", "empty.bmp", b"")
+
+
+# --- key streams ----------------------------------------------------------
+# Byte 0: bit 0 a terminal, bit 1 a camera-name line first, bits 2-3 the
+# reader (ReadKey, GetKeyWithDump, PollKeyWithDump, ReadKey after a look for
+# waiting keys), bits 4-5 the line buffer (256, 1, 2, 8 bytes); byte 1: the
+# burst length (0: no pauses).
+
+def keys():
+    def key_input(name, flags, burst, data):
+        write("keys", name, bytes([flags, burst]) + data)
+
+    pipe, terminal, line = 0, 1, 2
+    read_key, get_dump, poll_dump, after_waiting = 0, 4, 8, 12
+    key_input("readme-dialog", pipe | line, 0, b"CAM1\np p\x00\x50\r")
+    key_input("readme-marking", pipe | line | get_dump, 0, b"CAM1\npp\r\r\x00\x4d\r\x00\x1f\x1b")
+    key_input("colours-wrap", pipe | line, 0, b"CAM1\npp\x00\x48\x00\x50\x00\x50x\x00\x48\x00\x48\r")
+    key_input("ignored-keys", pipe | line | poll_dump, 0, b"CAM1\n\r9x\x00\x48n\r1\x00\x50qt\r")
+    key_input("crlf-line", pipe | line, 0, b"CAM1\r\npp\r")
+    key_input("long-line", pipe | line | 0x30, 0, b"Roof, east camera\npp\r")
+    key_input("cut-line-before-cr", pipe | line | 0x20, 0, b"AB\r\npp")
+    key_input("pair-cut-at-end", pipe, 0, b"p\x00")
+    key_input("every-extended", pipe | after_waiting, 0, b"".join(b"\x00" + bytes([c]) for c in range(0, 140, 3)))
+    key_input("control-keys", pipe, 0, b"\x08\r\x0f\x12\x15\x18\x1b+-Ss")
+    sequences = {
+        "up": b"\x1b[A", "up-ss3": b"\x1bOA", "shift-up": b"\x1b[1;2A", "page-down": b"\x1b[6~",
+        "shift-end": b"\x1b[1;2F", "f2-ss3": b"\x1bOQ", "linux-f3": b"\x1b[[C", "alt-s": b"\x1bs",
+        "f11": b"\x1b[23~", "shift-f5": b"\x1b[15;2~", "insert": b"\x1b[2~", "keypad-5": b"\x1b[E",
+        "rxvt-home": b"\x1b[7~", "ctrl-up": b"\x1b[1;5A", "unknown-keys": b"\x1b[Z\x1b[200~q",
+        "esc-esc-down": b"\x1b\x1b\x1b[B", "long-csi": b"\x1b[" + b"1;" * 10 + b"A",
+        "alt-letter": b"\x1bx", "ctrl-at": b"\x00H",
+    }
+    for name, data in sequences.items():
+        key_input("terminal-" + name, terminal, 0, data + b"z")
+    key_input("terminal-lone-esc", terminal, 1, b"\x1bz")
+    key_input("terminal-split-sequence", terminal, 2, b"\x1b[5~")
+    key_input("terminal-dialog-dumps", terminal | line | get_dump, 4, b"CAM1\npp\x1bs\x1b[B\r\x1b")
+    key_input("terminal-type-ahead", terminal | after_waiting, 3, b"\x1b[Cx\x1b[1;2Dy")
+    key_input("terminal-poll-dump", terminal | poll_dump, 0, b"\x1bs\x1bS+-")
+
+
+# --- star catalogues ------------------------------------------------------
+# The Reserved bytes of the first record choose the calls' settings: byte 0
+# bit 0 LocalScaleMode 2, bit 1 a mask, bit 2 a marked line, bits 3-5 the
+# first limit; byte 1 bits 0-2 the later limit, from
+# -1.5, 1.0, 2.5, 4.0, 5.5, 7.0, 9.0, 12.0.
+
+def catalogues():
+    data = open(os.path.join(TOP, "tests", "data", "bright_stars.tyc"), "rb").read()
+    records = [bytearray(data[i:i + 20]) for i in range(0, len(data), 20)]
+
+    def field(r, at):
+        return struct.unpack_from("<f", r, at)[0]
+
+    # The stars of the fuzz target's camera, a wide field on Orion.
+    orion = [r for r in records if abs(field(r, 8) - 5.5) < 2.5 and abs(field(r, 12) - 5.0) < 25.0]
+
+    def catalogue(rs, settings=(0, 0)):
+        rs = [bytearray(r) for r in rs]
+        if rs:
+            rs[0][0:2] = bytes(settings)
+        return b"".join(bytes(r) for r in rs)
+
+    def star(magnitude, ra, de, colour=0.0):
+        return bytearray(struct.pack("<4sffff", b"\0\0\0\0", magnitude, ra, de, colour))
+
+    limit = {-1.5: 0, 1.0: 1, 2.5: 2, 4.0: 3, 5.5: 4, 7.0: 5, 9.0: 6, 12.0: 7}
+    write("star_catalog", "orion-40-list", catalogue(orion[:40], (limit[5.5] << 3, limit[4.0])))
+    write("star_catalog", "orion-40-local-scale", catalogue(orion[:40], (1 | limit[7.0] << 3, limit[2.5])))
+    write("star_catalog", "orion-40-masked-line", catalogue(orion[:40], (2 | 4 | limit[9.0] << 3, limit[9.0])))
+    write("star_catalog", "orion-120-brighter-later", catalogue(orion[:120], (limit[12.0] << 3, limit[-1.5])))
+    write("star_catalog", "orion-120-fainter-later", catalogue(orion[:120], (5 | limit[2.5] << 3, limit[12.0])))
+    write("star_catalog", "brightest-50", catalogue(records[:50], (limit[4.0] << 3, limit[4.0])))
+    write("star_catalog", "first-fainter-than-limit", catalogue(orion[:10], (limit[-1.5] << 3, limit[-1.5])))
+    write("star_catalog", "partial-last-record", catalogue(orion[:20], (limit[12.0] << 3, 7)) + bytes(orion[20][:13]))
+    write("star_catalog", "out-of-order", catalogue([orion[5]] + orion[:5] + orion[6:30], (limit[5.5] << 3, 3)))
+    write("star_catalog", "empty", b"")
+    write("star_catalog", "one-record", catalogue(orion[:1], (4 | limit[12.0] << 3, 7)))
+    # A hugely bright record: its ring would be a million pixels wide.
+    write("star_catalog", "huge-negative-magnitude",
+          catalogue([star(-1.0e30, 5.5, 5.0)] + orion[:20] + [star(-3.0e38, 5.6, 6.0)], (4 | limit[12.0] << 3, 7)))
+    nan = float("nan")
+    inf = float("inf")
+    write("star_catalog", "not-numbers",
+          catalogue([star(0.1, nan, 5.0), star(0.2, 5.5, nan), star(0.3, inf, 0.0), star(nan, 5.5, 5.0),
+                     star(0.4, -inf, 0.0), star(0.5, 5.4, 4.0, nan)] + orion[:10], (1 | limit[12.0] << 3, 7)))
+    write("star_catalog", "edges-of-the-sky",
+          catalogue([star(0.0, 0.0, 90.0), star(0.1, 23.999, -90.0), star(0.2, 24.0, 0.0), star(0.3, -0.0, 0.0),
+                     star(0.4, 5.5, -90.0), star(0.5, 30.0, 5.0), star(0.6, -5.0, 5.0)] + orion[:5],
+                    (limit[12.0] << 3, 7)))
+    # Close pairs: the first, brighter star of each keeps the place.
+    pairs = []
+    for k in range(12):
+        ra, de = 4.5 + 0.15 * k, -10.0 + 3.0 * k
+        pairs += [star(1.0 + 0.1 * k, ra, de), star(1.05 + 0.1 * k, ra + 0.01, de + 0.3)]
+    write("star_catalog", "close-pairs", catalogue(pairs, (limit[5.5] << 3, limit[5.5])))
+    # More stars in the frame than the list holds (999 entries).
+    grid = [star(2.0 + 0.004 * i, 4.1 + 0.1 * (i % 30), -12.0 + 1.0 * (i // 30)) for i in range(1100)]
+    write("star_catalog", "more-than-the-list", catalogue(grid, (limit[12.0] << 3, limit[12.0])))
+
+
+if __name__ == "__main__":
+    refstars()
+    bmps()
+    keys()
+    catalogues()
