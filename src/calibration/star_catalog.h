@@ -61,3 +61,8 @@ void ProjectRefStars(const PlateSolution* plate, float lineStartRa, float lineSt
 // Allocator of the loaded stars and maps: std::malloc unless a test puts in
 // one that fails.  Whatever it returns is released with std::free.
 extern AllocationHook ProjectRefStarsAllocate;
+
+// Puts the projection back to program start: frees the loaded stars and
+// maps (the next call loads the catalogue again) and gives
+// ProjectRefStarsAllocate back std::malloc.
+void ResetStarCatalog();

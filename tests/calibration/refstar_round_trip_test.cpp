@@ -68,7 +68,7 @@ TEST_P(RefStarRoundTripTest, ReaderRecoversTheCamera) {
   plate->OrderOfPlateConstants = 1;
   ObservationDate = {9, 2, 2021};
   ObservationTime = {21, 15, 42.7F};
-  const CapturedInstant instant = CaptureInstant();
+  const Instant instant = CaptureInstant();
 
   // Frames `daysLater` days on: an unguided camera sees each star where the
   // sky of the captured instant stood (24.0657 sidereal hours a day)

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "calibration/frame_analysis.h"
+#include "calibration/sphere.h"
+#include "calibration/star_detection.h"
 #include "common/globals.h"
 #include "support/plate_support.h"
 
@@ -84,10 +85,10 @@ class RefStarWriterTest : public testing::Test {
   }
 
   PlatePtr plate;
-  CapturedInstant instant{};
+  Instant instant{};
 };
 
-TEST_F(RefStarWriterTest, UnguidedHeaderCarriesTheCapturedInstant) {
+TEST_F(RefStarWriterTest, UnguidedHeaderCarriesTheInstant) {
   OperationMode = 0;
   EXPECT_EQ(Header(),
             "SiteCode 17\n"
@@ -152,18 +153,18 @@ TEST_F(RefStarWriterTest, PlateCentreIsWrittenInsideTheFrame) {
   EXPECT_NE(Header().find("CenterOfPlate    0  287\n"), std::string::npos);
 }
 
-TEST_F(RefStarWriterTest, SiderealHoursSinceTheCapturedInstant) {
+TEST_F(RefStarWriterTest, SiderealHoursSinceTheInstant) {
   // Hand values: 1 h of UT is 1.0027378030920162 sidereal hours; the
   // captured second is whole (42), so 21:15:42.0 is no time at all.
   ObservationTime = {22, 15, 42.0F};
-  EXPECT_NEAR(SiderealHoursSince(&instant), 1.0027378030920162, 1e-9);
+  EXPECT_NEAR(SiderealHoursBetween(instant, ObservationInstant()), 1.0027378030920162, 1e-9);
   ObservationTime = {21, 15, 42.0F};
-  EXPECT_NEAR(SiderealHoursSince(&instant), 0.0, 1e-12);
+  EXPECT_NEAR(SiderealHoursBetween(instant, ObservationInstant()), 0.0, 1e-12);
   // Across the end of February: 2021-02-28 23:00 to 2021-03-01 01:00 is 2 h.
-  const CapturedInstant lateFebruary{2021, 2, 28, 23, 0, 0};
+  const Instant lateFebruary{2021, 2, 28, 23, 0, 0};
   ObservationDate = {1, 3, 2021};
   ObservationTime = {1, 0, 0.0F};
-  EXPECT_NEAR(SiderealHoursSince(&lateFebruary), 2.0054756061840324, 1e-9);
+  EXPECT_NEAR(SiderealHoursBetween(lateFebruary, ObservationInstant()), 2.0054756061840324, 1e-9);
 }
 
 TEST_F(RefStarWriterTest, EntryTakesCatalogueDataAndTheDetectionsCentroid) {

@@ -5,37 +5,24 @@
 #pragma once
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <numbers>
 
 #include "calibration/calibration.h"
-#include "calibration/least_squares.h"
 
 // A PlateSolution filled with zero bytes, as the tool allocates it; frees its
 // plate-constant matrix with it.
 struct PlateDeleter {
-  void operator()(PlateSolution* record) const {
-    if (record->PlateConstants != nullptr) {
-      FreeMatrix(record->PlateConstants, 1, record->NumOfPlateConstants, 1, 2);
-    }
-    std::free(record);
-  }
+  void operator()(PlateSolution* record) const { FreePlateSolution(record); }
 };
 using PlatePtr = std::unique_ptr<PlateSolution, PlateDeleter>;
 
-inline PlatePtr NewClearedPlate() {
-  return PlatePtr(static_cast<PlateSolution*>(std::calloc(1, sizeof(PlateSolution))));
-}
+inline PlatePtr NewClearedPlate() { return PlatePtr(NewPlateSolution()); }
 
 // Sets the order and allocates the matching plate-constant matrix.
 inline void AllocatePlateConstants(PlateSolution* record, int order) {
-  if (record->PlateConstants != nullptr) {
-    FreeMatrix(record->PlateConstants, 1, record->NumOfPlateConstants, 1, 2);
-  }
   record->OrderOfPlateConstants = static_cast<std::int16_t>(order);
-  record->NumOfPlateConstants = static_cast<std::int16_t>((order * (order + 3) + 2) / 2);
-  record->PlateConstants = AllocMatrix(1, record->NumOfPlateConstants, 1, 2);
+  (void)ReallocatePlateConstants(record);
 }
 
 struct SkyPosition {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/imaging.h"
+#include "platform/extended_keys.h"
 #include "platform/keyboard.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
