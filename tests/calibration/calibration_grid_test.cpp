@@ -13,6 +13,7 @@
 #include "calibration/astrometric_calibration.h"
 #include "calibration/refstars.h"
 #include "common/globals.h"
+#include "support/case_name.h"
 #include "support/plate_support.h"
 #include "support/refstar_file.h"
 #include "support/refstar_read.h"
@@ -32,6 +33,9 @@ struct SpacingCase {
   int fieldSizeDeg;
   int raMultiplier;
   int deDivisor;
+  friend std::ostream& operator<<(std::ostream& out, const SpacingCase& c) {
+    return out << "field " << c.fieldSizeDeg << " degrees";
+  }
 };
 
 class Spacing : public testing::TestWithParam<SpacingCase> {};
@@ -46,12 +50,15 @@ INSTANTIATE_TEST_SUITE_P(Fields, Spacing,
                          testing::Values(SpacingCase{180, 1, 10}, SpacingCase{101, 1, 10}, SpacingCase{100, 2, 5},
                                          SpacingCase{51, 2, 5}, SpacingCase{50, 5, 2}, SpacingCase{26, 5, 2},
                                          SpacingCase{25, 10, 1}, SpacingCase{0, 10, 1},
-                                         SpacingCase{NotSet, 10, 1}));
+                                         SpacingCase{NotSet, 10, 1}), PrintedName());
 
 struct RadiusCase {
   float residual;
   float scale;
   int radius;
+  friend std::ostream& operator<<(std::ostream& out, const RadiusCase& c) {
+    return out << "residual " << c.residual << " scale " << c.scale;
+  }
 };
 
 class MarkRadius : public testing::TestWithParam<RadiusCase> {};
@@ -67,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RadiusCase{2.0F, 1.0F, 6}, RadiusCase{0.6F, 1.0F, 1},  // 1.8
                     RadiusCase{0.67F, 1.0F, 2}, RadiusCase{0.0F, 1.0F, 1},
                     RadiusCase{0.3F, 0.1F, 7}, RadiusCase{1.0F, 0.0F, 1},  // no scale: not a finite quotient
-                    RadiusCase{0.0F, 0.0F, 1}, RadiusCase{NAN, 1.0F, 1}, RadiusCase{INFINITY, 1.0F, 1}));
+                    RadiusCase{0.0F, 0.0F, 1}, RadiusCase{NAN, 1.0F, 1}, RadiusCase{INFINITY, 1.0F, 1}), PrintedName());
 
 class Grid : public testing::Test {
  protected:

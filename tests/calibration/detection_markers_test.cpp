@@ -11,6 +11,7 @@
 
 #include "calibration/frame_analysis.h"
 #include "common/globals.h"
+#include "support/case_name.h"
 #include "support/plate_support.h"
 
 namespace {
@@ -151,6 +152,6 @@ INSTANTIATE_TEST_SUITE_P(HandValues, HitImageTest,
                                          HitImageCase{1, 3, 255}, HitImageCase{15, 40000, 255},
                                          HitImageCase{15, 1, 85}, HitImageCase{16, 1, 63},
                                          HitImageCase{100, 10, 102}, HitImageCase{1020, 254, 254},
-                                         HitImageCase{5000, 254, 254}, HitImageCase{5000, 300, 255}));
+                                         HitImageCase{5000, 254, 254}, HitImageCase{5000, 300, 255}), PrintedName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Radii, DiamondTest,
                                          DiamondCase{2, 0, 1, 1},    // the four neighbours
                                          DiamondCase{3, 1, 0, 2},    // 13 pixels
                                          DiamondCase{3, 0, 2, 2},    // the 8 pixels of ring 2
-                                         DiamondCase{5, 1, 0, 4}));
+                                         DiamondCase{5, 1, 0, 4}), PrintedName());
 
 TEST_F(DrawingTest, DiamondOnTheCornerDrawsTheQuarterInside) {
   DrawDiamond(image.data(), 0, 0, 3, 5, 1);

@@ -7,6 +7,7 @@
 
 #include "calibration/frame_analysis.h"
 #include "common/globals.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(HandValues, NextProjectionLimitTest,
                                          LimitCase{0.0F, 5.0F, 3.6F, 20, 3.6F},
                                          LimitCase{4.0F, 5.0F, 4.5F, 20, 5.0F},
                                          LimitCase{4.0F, 5.0F, 0.0F, 9, 5.0F},
-                                         LimitCase{0.0F, 5.0F, 0.0F, 0, 3.0F}));
+                                         LimitCase{0.0F, 5.0F, 0.0F, 0, 3.0F}), PrintedName());
 
 struct NoiseCase {
   int referenceCount;
@@ -120,6 +121,6 @@ INSTANTIATE_TEST_SUITE_P(HandValues, AdaptNoiseLevelTest,
                                          NoiseCase{100000, 0, 5.2F, 5.0F},
                                          NoiseCase{100000, 40, 50.0F, 40.0F},
                                          NoiseCase{0, 60, 10.0F, 10.0F},
-                                         NoiseCase{-5, 60, 10.0F, 10.0F}));
+                                         NoiseCase{-5, 60, 10.0F, 10.0F}), PrintedName());
 
 }  // namespace

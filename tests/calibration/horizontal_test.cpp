@@ -1,4 +1,5 @@
 #include "calibration/horizontal.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         HorizonCase{"setting", 12.0F, 0.0F, 18.0F, -33.0F, 270.0, 0.0},
         // At the pole of the Earth the altitude is the declination (the azimuth
         // degenerates to the hour angle, 120 degrees, from the south).
-        HorizonCase{"north pole", 3.0F, 25.0F, 11.0F, 90.0F, 300.0, 25.0}));
+        HorizonCase{"north pole", 3.0F, 25.0F, 11.0F, 90.0F, 300.0, 25.0}), PrintedName());
 
 TEST(ComputeAltAz, CelestialPoleStandsAtTheLatitudeInTheNorth) {
   float azimuth = 0.0F, altitude = 0.0F;

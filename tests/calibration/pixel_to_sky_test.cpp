@@ -6,6 +6,7 @@
 
 #include "calibration/plate.h"
 #include "common/globals.h"
+#include "support/case_name.h"
 #include "support/plate_support.h"
 #include "support/synthetic_camera.h"
 
@@ -147,7 +148,7 @@ TEST_P(RightAscensionWrap, StaysInTheDay) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RightAscensionWrap,
                          testing::Values(WrapCase{23.5, 1.0}, WrapCase{0.2, -1.0},
-                                         WrapCase{12.0, -36.0}));
+                                         WrapCase{12.0, -36.0}), PrintedName());
 
 TEST_F(PixelToSkyTest, DriftWithoutAnglesOrRateIsUnguided) {
   SetReference(2020, 3, 15, 6, 0, 0);

@@ -5,6 +5,7 @@
 
 #include "calibration/plate.h"
 #include "common/globals.h"
+#include "support/case_name.h"
 #include "support/plate_support.h"
 
 namespace {
@@ -97,7 +98,7 @@ TEST_P(OrderOneFit, RecoversTheLinearPlate) {
   EXPECT_NEAR(record->CenterVector[2], std::sin(camera.de0), 1e-7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rotations, OrderOneFit, testing::Values(0.0, 20.0, -135.0));
+INSTANTIATE_TEST_SUITE_P(Rotations, OrderOneFit, testing::Values(0.0, 20.0, -135.0), PrintedName());
 
 TEST(FitPlateConstants, UnsetTangentPointComesFromSymmetricStars) {
   const LinearCamera camera = Camera(2.0, 0.0);

@@ -15,6 +15,7 @@
 #include "calibration/refstar_writer.h"
 #include "calibration/refstars.h"
 #include "common/globals.h"
+#include "support/case_name.h"
 #include "support/plate_support.h"
 #include "support/refstar_camera.h"
 #include "support/refstar_read.h"
@@ -134,6 +135,6 @@ TEST_P(RefStarRoundTripTest, ReaderRecoversTheCamera) {
 INSTANTIATE_TEST_SUITE_P(Cases, RefStarRoundTripTest,
                          testing::Values(RoundTripCase{0, 192.0, 144.0, 0}, RoundTripCase{0, 192.0, 144.0, 2},
                                          RoundTripCase{1, 192.0, 144.0, 2}, RoundTripCase{2, 192.0, 144.0, 0},
-                                         RoundTripCase{0, 383.6, 287.5, 0}));
+                                         RoundTripCase{0, 383.6, 287.5, 0}), PrintedName());
 
 }  // namespace

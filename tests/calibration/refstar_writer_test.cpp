@@ -11,6 +11,7 @@
 #include "calibration/sphere.h"
 #include "calibration/star_detection.h"
 #include "common/globals.h"
+#include "support/case_name.h"
 #include "support/plate_support.h"
 
 namespace {
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "DriftCorrection 10.000 20.500 1.250\n"},
         ModeCase{NotSet,
                  "OperationMode drifting\nReferenceDate 2021 2 9\nReferenceTime 21 15 42\n"
-                 "DriftCorrection 10.000 20.500 1.250\n"}));
+                 "DriftCorrection 10.000 20.500 1.250\n"}), PrintedName());
 
 TEST_F(RefStarWriterTest, PlateCentreIsWrittenInsideTheFrame) {
   // 383.6 would print as 384, the frame width, which the reader rejects.
@@ -220,7 +221,7 @@ TEST_P(RefStarWriterRaTest, RightAscensionIsWrittenWithin0To24) {
 INSTANTIATE_TEST_SUITE_P(Wrap, RefStarWriterRaTest,
                          testing::Values(RaCase{-0.3F, 0, " 23.7000"}, RaCase{23.99995F, 0, "  0.0000"},
                                          RaCase{-24.3F, 0, " 23.7000"}, RaCase{24.5F, 0, "  0.5000"},
-                                         RaCase{5.5F, 2, "  5.3686"}));
+                                         RaCase{5.5F, 2, "  5.3686"}), PrintedName());
 
 TEST_F(RefStarWriterTest, GuidedCameraKeepsTheCataloguePosition) {
   // A guided file has no reference instant; an hour later the catalogue

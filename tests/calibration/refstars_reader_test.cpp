@@ -11,6 +11,7 @@
 
 #include "calibration/refstars.h"
 #include "common/globals.h"
+#include "support/case_name.h"
 #include "support/plate_support.h"
 #include "support/refstar_file.h"
 #include "support/refstar_read.h"
@@ -430,6 +431,7 @@ TEST_F(RefStarReader, EarlierSettingsNeverStandForAbsentItems) {
 struct NoiseCase {
   const char* items;
   float inForce;
+  friend std::ostream& operator<<(std::ostream& out, const NoiseCase& c) { return out << c.items; }
 };
 
 class NoiseLevelInForce : public RefStarReader, public testing::WithParamInterface<NoiseCase> {};
@@ -448,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(Values, NoiseLevelInForce,
                          testing::Values(NoiseCase{"NoiseLevel 2.5", 5.0F}, NoiseCase{"NoiseLevel 45", 40.0F},
                                          NoiseCase{"NoiseLevel 1", 5.0F}, NoiseCase{"NoiseLevel 50", 40.0F},
                                          NoiseCase{"NoiseLevel 12 NoiseLevel 20", 20.0F},
-                                         NoiseCase{"MinStarDiameter 3 NoiseLevel 12 MinStarDiameter 2", 12.0F}));
+                                         NoiseCase{"MinStarDiameter 3 NoiseLevel 12 MinStarDiameter 2", 12.0F}), PrintedName());
 
 TEST_F(RefStarReader, GuidedFileLeavesTheReferenceInstantUnset) {
   ASSERT_EQ(Read(RefStarFileText(BaseContent("guided"))), 1) << output_;
@@ -476,6 +478,9 @@ struct OrderCase {
   int pair;
   int order;
   int fitted;
+  friend std::ostream& operator<<(std::ostream& out, const OrderCase& c) {
+    return out << c.stars << " stars order " << c.order;
+  }
 };
 
 class OrderCap : public RefStarReader, public testing::WithParamInterface<OrderCase> {};
@@ -499,6 +504,6 @@ INSTANTIATE_TEST_SUITE_P(Counts, OrderCap,
                          testing::Values(OrderCase{6, 3, 5, 3, 1}, OrderCase{6, 3, 5, 2, 1},
                                          OrderCase{7, 4, 6, 2, 2}, OrderCase{8, 5, 7, 3, 2},
                                          OrderCase{10, 7, 9, 3, 2}, OrderCase{11, 8, 10, 3, 3},
-                                         OrderCase{11, 8, 10, 1, 1}));
+                                         OrderCase{11, 8, 10, 1, 1}), PrintedName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 44, 46},
                                    24, 0},
                     MiddleMeanCase{{7, 9, 8, 1, 100}, 8, 0}, MiddleMeanCase{{10}, 10, 0},
-                    MiddleMeanCase{{5, 6}, 5, 50}));
+                    MiddleMeanCase{{5, 6}, 5, 50}), PrintedName());
 
 TEST_F(RingBackgroundTest, CornerSamplesOnlyTheFramePartAndCompensates) {
   // At (0, 0) the ring pixels with dx >= 0 and dy >= 0 lie inside: (5, 0),

@@ -9,6 +9,7 @@
 #include "calibration/plate.h"
 #include "calibration/sky_to_pixel.h"
 #include "common/globals.h"
+#include "support/case_name.h"
 #include "support/catalog_file.h"
 #include "support/plate_support.h"
 #include "support/sky_to_pixel_support.h"
@@ -128,6 +129,10 @@ struct InversionCase {
   int order;
   int mode;       // OperationMode: 0 unguided (one hour after the reference), 1 guided
   int subsample;  // 0 whole pixels, 1 fifths
+  friend std::ostream& operator<<(std::ostream& out, const InversionCase& c) {
+    return out << "order " << c.order << (c.mode == 0 ? " unguided" : " guided")
+               << (c.subsample != 0 ? " fifths" : " whole");
+  }
 };
 
 class InversionTest : public SkyToPixelTest, public testing::WithParamInterface<InversionCase> {};
@@ -206,7 +211,7 @@ TEST_P(InversionTest, EveryStarInTheFrameLandsWithinOneTableStepOfTheIndependent
 INSTANTIATE_TEST_SUITE_P(OrdersMountsSteps, InversionTest,
                          testing::Values(InversionCase{1, 0, 0}, InversionCase{1, 1, 0}, InversionCase{1, 0, 1},
                                          InversionCase{1, 1, 1}, InversionCase{3, 0, 0}, InversionCase{3, 1, 0},
-                                         InversionCase{3, 0, 1}, InversionCase{3, 1, 1}));
+                                         InversionCase{3, 0, 1}, InversionCase{3, 1, 1}), PrintedName());
 
 TEST_F(SkyToPixelTest, AStarAtTheTabulatedPositionOfAWholePixelIsPlacedOnThatPixel) {
   const PlatePtr record = Calibrate(WideFieldCamera(3));
@@ -225,6 +230,9 @@ TEST_F(SkyToPixelTest, AStarAtTheTabulatedPositionOfAWholePixelIsPlacedOnThatPix
 
 struct PushCase {
   double x, y;  // the star's pixel in the camera's geometry, outside (or just at) the frame
+  friend std::ostream& operator<<(std::ostream& out, const PushCase& c) {
+    return out << "pixel " << c.x << "," << c.y;
+  }
 };
 
 class PushTest : public SkyToPixelTest, public testing::WithParamInterface<PushCase> {};
@@ -274,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, PushTest,
                                          PushCase{100.0, 330.0},   // bottom
                                          PushCase{-25.0, -20.0},   // beyond the top left corner
                                          PushCase{410.0, 310.0},   // beyond the bottom right corner
-                                         PushCase{-1.0, 100.0}));  // within two pixels: stays on the edge
+                                         PushCase{-1.0, 100.0}), PrintedName());  // within two pixels: stays on the edge
 
 // ---------------------------------------------------------------------------
 // Keeping the tables up to date.
@@ -358,7 +366,7 @@ TEST_P(DriftingTest, AChangeOfTimeRebuildsTheTables) {
   EXPECT_EQ(turnWouldMiss, checked);  // the case tells a rebuild from a turn
 }
 
-INSTANTIATE_TEST_SUITE_P(DriftingAndNotSet, DriftingTest, testing::Values(2, NotSet));
+INSTANTIATE_TEST_SUITE_P(DriftingAndNotSet, DriftingTest, testing::Values(2, NotSet), [](const testing::TestParamInfo<int>& param) { return param.param == NotSet ? std::string("NotSet") : "Mode" + std::to_string(param.param); });
 
 // Reference stars of the camera on a 5 x 5 grid of pixels.
 void FillRefStars(PlateSolution* record, const CameraGeometry& g) {
@@ -512,7 +520,7 @@ TEST_P(AllocationFailureTest, GivesTheSentinelsAndAWarningAndTheNextCallTriesAga
 
 // The allocation that fails: each of the six arrays in turn (three tables,
 // two start grids and the saved record).
-INSTANTIATE_TEST_SUITE_P(EachArray, AllocationFailureTest, testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(EachArray, AllocationFailureTest, testing::Range(0, 6), [](const testing::TestParamInfo<int>& param) { return "FailingAllocation" + std::to_string(param.param + 1); });
 
 TEST_F(SkyToPixelTest, AFailedUpgradeToFifthPixelsFreesTheWholePixelTables) {
   const CameraGeometry g = WideFieldCamera(1);

@@ -1,4 +1,5 @@
 #include "calibration/sphere.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ struct JulianDayCase {
   int year, month, day;
   std::int32_t jdn;
   friend std::ostream& operator<<(std::ostream& out, const JulianDayCase& c) {
-    return out << c.year << '-' << c.month << '-' << c.day;
+    return out << c.year << ' ' << c.month << ' ' << c.day;
   }
 };
 
@@ -34,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Dates, JulianDayNumberTest,
                                          JulianDayCase{1582, 10, 4, 2299160},
                                          JulianDayCase{1957, 10, 4, 2436116},
                                          JulianDayCase{1987, 4, 10, 2446896},
-                                         JulianDayCase{1999, 12, 31, 2451544}));
+                                         JulianDayCase{1999, 12, 31, 2451544}), PrintedName());
 
 TEST(SiderealTimeAt0h, GreenwichValuesOfTheTextbook) {
   // 2000-01-01: GMST at 0h UT 6h39m52.3s; 1987-04-10: 13h10m46.37s (Meeus

@@ -16,6 +16,7 @@
 #include "calibration/sky_to_pixel.h"
 #include "calibration/star_catalog.h"
 #include "common/globals.h"
+#include "support/case_name.h"
 #include "support/catalog_file.h"
 #include "support/plate_support.h"
 #include "support/sky_to_pixel_support.h"
@@ -293,7 +294,7 @@ TEST_P(ProjectionAllocationTest, AFailedAllocationLeavesTheCountAndTheNextCallTr
   EXPECT_EQ(ListMode(5.0F), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachArray, ProjectionAllocationTest, testing::Range(0, 7));
+INSTANTIATE_TEST_SUITE_P(EachArray, ProjectionAllocationTest, testing::Range(0, 7), [](const testing::TestParamInfo<int>& param) { return "FailingAllocation" + std::to_string(param.param + 1); });
 
 TEST_F(StarCatalogTest, WhenComputeXYCannotAllocateEverythingIsDroppedAndLoadedAgainWithTheNextLimit) {
   UseBrightStars();
@@ -330,6 +331,9 @@ TEST_F(StarCatalogTest, WhenComputeXYCannotAllocateEverythingIsDroppedAndLoadedA
 struct ProximityCase {
   float x, y;  // the fainter star's pixel
   int count;   // entries afterwards
+  friend std::ostream& operator<<(std::ostream& out, const ProximityCase& c) {
+    return out << "pixel " << c.x << "," << c.y;
+  }
 };
 
 class ProximityTest : public StarCatalogTest, public testing::WithParamInterface<ProximityCase> {};
@@ -358,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, ProximityTest,
                                          ProximityCase{8.6F, 18.6F, 1},    // (9, 19)
                                          ProximityCase{12.6F, 20.0F, 2},   // (13, 20)
                                          ProximityCase{8.4F, 20.0F, 2},    // (8, 20)
-                                         ProximityCase{10.4F, 21.6F, 2}));  // (10, 22)
+                                         ProximityCase{10.4F, 21.6F, 2}), PrintedName());  // (10, 22)
 
 TEST_F(StarCatalogTest, AMaskedStarIsLeftOutAndDoesNotBlockAFainterNeighbour) {
   WriteCatalog({StarAt(100, 100, 1.0F), StarAt(101, 100, 2.0F)});
@@ -377,6 +381,9 @@ TEST_F(StarCatalogTest, AMaskedStarIsLeftOutAndDoesNotBlockAFainterNeighbour) {
 struct RingCase {
   float belowLimit;  // magnitudes brighter than the limit
   int ring;          // city-block radius of the drawn ring
+  friend std::ostream& operator<<(std::ostream& out, const RingCase& c) {
+    return out << c.belowLimit << " magnitudes below the limit";
+  }
 };
 
 class RingTest : public StarCatalogTest, public testing::WithParamInterface<RingCase> {};
@@ -397,12 +404,16 @@ TEST_P(RingTest, TheRingGrowsByOnePerMagnitudeBrighterThanTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(Magnitudes, RingTest,
                          testing::Values(RingCase{0.0F, 1}, RingCase{0.5F, 1}, RingCase{1.5F, 2},
-                                         RingCase{3.0F, 4}));
+                                         RingCase{3.0F, 4}), PrintedName());
 
 struct LineCase {
   float startRa, startDe, endRa, endDe;  // NaN: the sky position of the pixels below
   float extension;
   bool drawn;
+  friend std::ostream& operator<<(std::ostream& out, const LineCase& c) {
+    if (c.startRa == -1.0F) return out << "all ends minus one";
+    return out << "extension " << c.extension;
+  }
 };
 
 class LineTest : public StarCatalogTest, public testing::WithParamInterface<LineCase> {};
@@ -430,6 +441,6 @@ constexpr float kPixels = std::numeric_limits<float>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(Switches, LineTest,
                          testing::Values(LineCase{kPixels, 0, 0, 0, 4.0F, true},
                                          LineCase{kPixels, 0, 0, 0, 0.0F, false},
-                                         LineCase{-1.0F, -1.0F, -1.0F, -1.0F, 4.0F, false}));
+                                         LineCase{-1.0F, -1.0F, -1.0F, -1.0F, 4.0F, false}), PrintedName());
 
 }  // namespace

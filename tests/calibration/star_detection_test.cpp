@@ -10,6 +10,7 @@
 
 #include "calibration/frame_analysis.h"
 #include "common/globals.h"
+#include "support/case_name.h"
 #include "support/plate_support.h"
 
 namespace {
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, StarDetectionBorderTest,
                                          BorderCase{100, 20, 0, 0, 1, 0},
                                          BorderCase{100, 20, 0, 0, 2, 1},
                                          BorderCase{100, 20, 0, 0, 286, 1},
-                                         BorderCase{100, 20, 0, 0, 287, 0}));
+                                         BorderCase{100, 20, 0, 0, 287, 0}), PrintedName());
 
 TEST_F(StarDetectionTest, SizeLimitFollowsMaxStarDiameter) {
   // MaxStarDiameter 5: sqrt(35) < 6 passes, sqrt(36) = 6 does not.

@@ -12,6 +12,7 @@
 #include "platform/bmp_bytes.h"
 #include "platform/imaging.h"
 #include "platform/imaging_fixture.h"
+#include "support/case_name.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{{4, 2, 24, false}, 3, 8},
         // The 124-byte header of newer writers and a short colour table.
         ImportCase{{6, 2, 8, false, 124}, 1, 8}, ImportCase{{6, 2, 8, false, 40, 16}, 1, 8},
-        ImportCase{{6, 2, 4, true, 124, 3}, 1, 4}));
+        ImportCase{{6, 2, 4, true, 124, 3}, 1, 4}), PrintedName());
 
 // Byte offsets of the header fields, and values that make a file unusable.
 struct DamageCase {
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"Bits16", 28, 2, 16}, DamageCase{"Bits32", 28, 2, 32},
                       DamageCase{"BitsZero", 28, 2, 0}, DamageCase{"RunLengthCompressed", 30, 4, 1},
                       DamageCase{"BitFields", 30, 4, 3}, DamageCase{"ImageSizeTooSmall", 34, 4, 31},
-                      DamageCase{"TooManyColours", 46, 4, 257}, DamageCase{"TooManyImportant", 50, 4, 300}));
+                      DamageCase{"TooManyColours", 46, 4, 257}, DamageCase{"TooManyImportant", 50, 4, 300}), CaseName());
 
 TEST_F(BmpFile, EveryTruncationIsRefused) {
   MappControl(ImagingErrorPrint, ImagingPrintDisable);

@@ -17,6 +17,7 @@
 #include "platform/bmp_bytes.h"
 #include "platform/imaging.h"
 #include "platform/keyboard.h"
+#include "support/case_name.h"
 #include "support/synthetic_camera.h"
 #include "support/temp_dir.h"
 #include "tool/marking.h"
@@ -81,6 +82,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Road{"MissingImage", "", 384, 288, "", -1},
                     Road{"InvalidSize", PalImage(8), 320, 240, "", -1},
                     Road{"NotAValidBmp", PalImage(24), 384, 288, "", -1},
-                    Road{"EndOfInput", PalImage(8), 384, 288, "\r\r", -1}));
+                    Road{"EndOfInput", PalImage(8), 384, 288, "\r\r", -1}), CaseName());
 
 }  // namespace

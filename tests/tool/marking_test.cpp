@@ -22,6 +22,7 @@
 #include "platform/bmp_bytes.h"
 #include "platform/imaging.h"
 #include "platform/keyboard.h"
+#include "support/case_name.h"
 #include "support/refstar_camera.h"
 #include "support/temp_dir.h"
 #include "tool/run_kestrix.h"
@@ -223,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedImageCase{"PalImageForNtsc", GreyImage(kWidth, kHeight), true,
                          "ERROR: The specified input file 'image.bmp' has an invalid size!\n"},
         RefusedImageCase{"ColourImage", ColourImage(kWidth, kHeight), false,
-                         "ERROR: The specified input file 'image.bmp' is not a valid BMP file!\n"}));
+                         "ERROR: The specified input file 'image.bmp' is not a valid BMP file!\n"}), CaseName());
 
 // The 8-bit BMP dump: headers and grey palette (1078 bytes), then the rows
 // bottom-up.  Pixel (x, y) of the screen.
