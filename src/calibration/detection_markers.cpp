@@ -34,8 +34,8 @@ void DrawCross(std::uint8_t* image, int left, int top, int right, int bottom, in
 
 void DrawMatchedPair(const PlateSolution* plate, const RefStar& star, const DetectedStar& detection,
                      std::uint8_t* starPixels) {
-  DrawDiamond(starPixels, NearestPixel(star.X), NearestPixel(star.Y),
-              DiamondRadius(plate, star.Magnitude), kMatchedValue, 0);
+  DrawDiamond(starPixels, NearestPixel(star.X), NearestPixel(star.Y), DiamondRadius(plate, star.Magnitude),
+              kMatchedValue, 0);
   const int s = std::max(1, CrossHalfSize(plate, detection.Magnitude));
   const double x = detection.X;
   const double y = detection.Y;
@@ -52,8 +52,8 @@ int MarkUnmatched(const PlateSolution* plate, const RefStar* list, int count,
   for (int i = 0; i < count; ++i) {
     const RefStar& star = list[i];
     if (star.X <= 0.0F) continue;
-    DrawDiamond(starPixels, FloorPixel(star.X), FloorPixel(star.Y),
-                DiamondRadius(plate, star.Magnitude), kUnmatchedValue, 0);
+    DrawDiamond(starPixels, FloorPixel(star.X), FloorPixel(star.Y), DiamondRadius(plate, star.Magnitude),
+                kUnmatchedValue, 0);
   }
 
   int persistent = 0;

@@ -240,13 +240,13 @@ inline SkyTransfer TransferOfSettings() {
 
 SkyTransfer CurrentSkyTransfer() { return TransferOfSettings(); }
 
-void PixelToSky(const PlateSolution* record, float x, float y, float xOffset, float yOffset,
-                float raOffset, float deOffset, const SkyTransfer& transfer, float* ra, float* de) {
+void PixelToSky(const PlateSolution* record, float x, float y, float xOffset, float yOffset, float raOffset,
+                float deOffset, const SkyTransfer& transfer, float* ra, float* de) {
   ConvertPixel(record, x, y, xOffset, yOffset, raOffset, deOffset, transfer, ra, de);
 }
 
-void ComputeRaDe(const PlateSolution* record, float x, float y, float* ra, float* de,
-                 float xOffset, float yOffset, float raOffset, float deOffset) {
+void ComputeRaDe(const PlateSolution* record, float x, float y, float* ra, float* de, float xOffset,
+                 float yOffset, float raOffset, float deOffset) {
   const SkyTransfer transfer = TransferOfSettings();
   if (transfer.Mode != 1) SiderealOffset = transfer.SiderealHours;
   ConvertPixel(record, x, y, xOffset, yOffset, raOffset, deOffset, transfer, ra, de);

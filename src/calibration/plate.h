@@ -36,8 +36,8 @@ SkyTransfer CurrentSkyTransfer();
 // at the reference instant, carried to the observation instant: unguided
 // cameras by the sidereal hours, guided cameras not at all, anything else as
 // a drifting camera through its drift frame.  Reads no shared setting.
-void PixelToSky(const PlateSolution* record, float x, float y, float xOffset, float yOffset,
-                float raOffset, float deOffset, const SkyTransfer& transfer, float* ra, float* de);
+void PixelToSky(const PlateSolution* record, float x, float y, float xOffset, float yOffset, float raOffset,
+                float deOffset, const SkyTransfer& transfer, float* ra, float* de);
 
 // record: calibrated PlateSolution; x, y: pixel position; ra: out, hours
 // [0, 24); de: out, degrees; xOffset, yOffset: pixels subtracted from x, y;

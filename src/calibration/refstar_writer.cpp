@@ -73,8 +73,8 @@ void WriteRefStarHeader(std::FILE* stream, const PlateSolution* plate, const Ins
 }
 
 void WriteRefStarEntries(std::FILE* stream, const Instant* instant, const RefStar* list,
-                         const DetectedStar* stars, const int* pairStar, const int* pairDetection,
-                         int pairs, int* runningNumber) {
+                         const DetectedStar* stars, const int* pairStar, const int* pairDetection, int pairs,
+                         int* runningNumber) {
   // A guided camera follows the sky: its file has no reference instant and
   // its positions need no transfer.
   const double shift = OperationMode == 1 ? 0.0 : SiderealHoursBetween(*instant, ObservationInstant());

@@ -28,5 +28,5 @@ void WriteRefStarHeader(std::FILE* stream, const PlateSolution* plate, const Ins
 // pixel sum and centroid.  A pair whose magnitude, colour index,
 // declination or pixel sum the reader would reject is not written.
 void WriteRefStarEntries(std::FILE* stream, const Instant* instant, const RefStar* list,
-                         const DetectedStar* stars, const int* pairStar, const int* pairDetection,
-                         int pairs, int* runningNumber);
+                         const DetectedStar* stars, const int* pairStar, const int* pairDetection, int pairs,
+                         int* runningNumber);

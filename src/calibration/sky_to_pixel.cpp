@@ -124,8 +124,8 @@ bool AllocateTables(int factor) {
   state.tables.columnGrid = static_cast<std::uint8_t*>(ComputeXYAllocate(kGridCells));
   state.tables.rowGrid = static_cast<std::uint8_t*>(ComputeXYAllocate(kGridCells));
   state.savedPlate = static_cast<PlateSolution*>(ComputeXYAllocate(sizeof(PlateSolution)));
-  if (state.tables.vx == nullptr || state.tables.vy == nullptr || state.tables.vz == nullptr || state.tables.columnGrid == nullptr ||
-      state.tables.rowGrid == nullptr || state.savedPlate == nullptr) {
+  if (state.tables.vx == nullptr || state.tables.vy == nullptr || state.tables.vz == nullptr ||
+      state.tables.columnGrid == nullptr || state.tables.rowGrid == nullptr || state.savedPlate == nullptr) {
     FreeTables();
     return false;
   }

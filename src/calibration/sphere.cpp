@@ -71,8 +71,8 @@ double AngularDistance(double sinA1, double cosA1, double sinD1, double cosD1,
 double PositionSeparation(double ra1, double de1, double ra2, double de2) {
   const double a1 = ra1 * Pi / 12.0, d1 = de1 * Pi / 180.0;
   const double a2 = ra2 * Pi / 12.0, d2 = de2 * Pi / 180.0;
-  return AngularDistance(std::sin(a1), std::cos(a1), std::sin(d1), std::cos(d1), std::sin(a2),
-                         std::cos(a2), std::sin(d2), std::cos(d2));
+  return AngularDistance(std::sin(a1), std::cos(a1), std::sin(d1), std::cos(d1), std::sin(a2), std::cos(a2),
+                         std::sin(d2), std::cos(d2));
 }
 
 std::int32_t JulianDayNumber(int month, int day, int year) {

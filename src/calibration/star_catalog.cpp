@@ -109,8 +109,8 @@ bool AllocateLoadedStars(int n) {
     state.loaded.mapColumns = std::max(ImageWidth / 2, 0);
     state.loaded.mapRows = std::max(ImageHeight / 2, 0);
     // At least one entry, so that a lookup clamped into the map always has one.
-    const std::size_t entries =
-        std::max<std::size_t>(1, static_cast<std::size_t>(state.loaded.mapColumns) * static_cast<std::size_t>(state.loaded.mapRows));
+    const std::size_t entries = std::max<std::size_t>(1, static_cast<std::size_t>(state.loaded.mapColumns) *
+                                                             static_cast<std::size_t>(state.loaded.mapRows));
     state.loaded.scaleMap = static_cast<float*>(ProjectRefStarsAllocate(entries * sizeof(float)));
     state.loaded.directionMap = static_cast<float*>(ProjectRefStarsAllocate(entries * sizeof(float)));
     ok = ok && state.loaded.scaleMap != nullptr && state.loaded.directionMap != nullptr;
@@ -142,8 +142,8 @@ void BuildScaleMaps(const PlateSolution* plate) {
       const std::size_t k = static_cast<std::size_t>(state.loaded.mapColumns) * static_cast<std::size_t>(i) +
                             static_cast<std::size_t>(j);
       state.loaded.scaleMap[k] = static_cast<float>(RadiansPerDegree / distance);
-      state.loaded.directionMap[k] = static_cast<float>(
-          std::atan2(static_cast<double>(de2) - de1, dRa * 15.0 * std::cos(d1)));
+      state.loaded.directionMap[k] =
+          static_cast<float>(std::atan2(static_cast<double>(de2) - de1, dRa * 15.0 * std::cos(d1)));
     }
   }
 }

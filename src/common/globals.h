@@ -130,12 +130,12 @@ void ResetSharedSettings();
 
 // ObservationDate and ObservationTime as one instant.
 inline Instant ObservationInstant() {
-  return {ObservationDate.Year, ObservationDate.Month, ObservationDate.Day,
+  return {ObservationDate.Year, ObservationDate.Month,  ObservationDate.Day,
           ObservationTime.Hour, ObservationTime.Minute, ObservationTime.Second};
 }
 
 // ReferenceDate and ReferenceTime as one instant.
 inline Instant ReferenceInstant() {
-  return {ReferenceDate.Year, ReferenceDate.Month, ReferenceDate.Day,
+  return {ReferenceDate.Year, ReferenceDate.Month,  ReferenceDate.Day,
           ReferenceTime.Hour, ReferenceTime.Minute, static_cast<double>(ReferenceTime.Second)};
 }

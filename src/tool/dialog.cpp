@@ -1,8 +1,9 @@
 #include "tool/dialog.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "tool/console/keys.h"
 

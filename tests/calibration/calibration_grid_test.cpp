@@ -15,9 +15,9 @@
 #include "common/globals.h"
 #include "support/case_name.h"
 #include "support/plate_support.h"
+#include "support/refstar_camera.h"
 #include "support/refstar_file.h"
 #include "support/refstar_read.h"
-#include "support/refstar_camera.h"
 #include "support/temp_dir.h"
 
 using testing::internal::CaptureStdout;
@@ -47,10 +47,11 @@ TEST_P(Spacing, FollowsTheFieldSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, Spacing,
-                         testing::Values(SpacingCase{180, 1, 10}, SpacingCase{101, 1, 10}, SpacingCase{100, 2, 5},
-                                         SpacingCase{51, 2, 5}, SpacingCase{50, 5, 2}, SpacingCase{26, 5, 2},
-                                         SpacingCase{25, 10, 1}, SpacingCase{0, 10, 1},
-                                         SpacingCase{NotSet, 10, 1}), PrintedName());
+                         testing::Values(SpacingCase{180, 1, 10}, SpacingCase{101, 1, 10},
+                                         SpacingCase{100, 2, 5}, SpacingCase{51, 2, 5}, SpacingCase{50, 5, 2},
+                                         SpacingCase{26, 5, 2}, SpacingCase{25, 10, 1}, SpacingCase{0, 10, 1},
+                                         SpacingCase{NotSet, 10, 1}),
+                         PrintedName());
 
 struct RadiusCase {
   float residual;
@@ -67,14 +68,16 @@ TEST_P(MarkRadius, GrowsWithTheResidual) {
   EXPECT_EQ(StarMarkRadius(GetParam().residual, GetParam().scale), GetParam().radius);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Residuals, MarkRadius,
-    testing::Values(RadiusCase{1.0F, 1.0F, 3},      // the residual equals the scale
-                    RadiusCase{3.0F, 1.0F, 7},      // 9, clamped
-                    RadiusCase{2.0F, 1.0F, 6}, RadiusCase{0.6F, 1.0F, 1},  // 1.8
-                    RadiusCase{0.67F, 1.0F, 2}, RadiusCase{0.0F, 1.0F, 1},
-                    RadiusCase{0.3F, 0.1F, 7}, RadiusCase{1.0F, 0.0F, 1},  // no scale: not a finite quotient
-                    RadiusCase{0.0F, 0.0F, 1}, RadiusCase{NAN, 1.0F, 1}, RadiusCase{INFINITY, 1.0F, 1}), PrintedName());
+INSTANTIATE_TEST_SUITE_P(Residuals, MarkRadius,
+                         testing::Values(RadiusCase{1.0F, 1.0F, 3},  // the residual equals the scale
+                                         RadiusCase{3.0F, 1.0F, 7},  // 9, clamped
+                                         RadiusCase{2.0F, 1.0F, 6}, RadiusCase{0.6F, 1.0F, 1},  // 1.8
+                                         RadiusCase{0.67F, 1.0F, 2}, RadiusCase{0.0F, 1.0F, 1},
+                                         RadiusCase{0.3F, 0.1F, 7},
+                                         RadiusCase{1.0F, 0.0F, 1},  // no scale: not a finite quotient
+                                         RadiusCase{0.0F, 0.0F, 1}, RadiusCase{NAN, 1.0F, 1},
+                                         RadiusCase{INFINITY, 1.0F, 1}),
+                         PrintedName());
 
 class Grid : public testing::Test {
  protected:

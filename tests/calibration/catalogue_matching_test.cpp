@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(HandValues, ShiftTest,
                          testing::Values(ShiftCase{0, 5.0F, 30, 5.0002F}, ShiftCase{1, 5.0F, 30, 5.0003F},
                                          ShiftCase{NotSet, 5.0F, 30, 5.0003F},
                                          ShiftCase{1, 23.99995F, 9, 0.0F}, ShiftCase{1, 0.0F, -30, -0.0004F},
-                                         ShiftCase{1, 7.12345F, 0, 7.1234F}), PrintedName());
+                                         ShiftCase{1, 7.12345F, 0, 7.1234F}),
+                         PrintedName());
 
 TEST_F(CatalogueMatchingTest, ShiftTakesTheRowOfTheRoundedY) {
   PalMode = 0;

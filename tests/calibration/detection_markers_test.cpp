@@ -152,6 +152,7 @@ INSTANTIATE_TEST_SUITE_P(HandValues, HitImageTest,
                                          HitImageCase{1, 3, 255}, HitImageCase{15, 40000, 255},
                                          HitImageCase{15, 1, 85}, HitImageCase{16, 1, 63},
                                          HitImageCase{100, 10, 102}, HitImageCase{1020, 254, 254},
-                                         HitImageCase{5000, 254, 254}, HitImageCase{5000, 300, 255}), PrintedName());
+                                         HitImageCase{5000, 254, 254}, HitImageCase{5000, 300, 255}),
+                         PrintedName());
 
 }  // namespace

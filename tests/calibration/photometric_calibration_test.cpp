@@ -53,7 +53,9 @@ TEST(FitLine, WithoutTwoDistinctXTheLineIsNotANumber) {
 struct GammaCase {
   float gamma;
   int entry15;  // 15^(1/gamma) truncated, by hand: 15, sqrt(15) = 3.87, 15^2.5 = 871.4
-  friend std::ostream& operator<<(std::ostream& out, const GammaCase& c) { return out << "gamma " << c.gamma; }
+  friend std::ostream& operator<<(std::ostream& out, const GammaCase& c) {
+    return out << "gamma " << c.gamma;
+  }
 };
 
 class GammaTableEntry : public testing::TestWithParam<GammaCase> {};
@@ -66,7 +68,8 @@ TEST_P(GammaTableEntry, FifteenIsRaisedToOneOverGamma) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gammas, GammaTableEntry,
-                         testing::Values(GammaCase{1.0F, 15}, GammaCase{2.0F, 3}, GammaCase{0.4F, 871}), PrintedName());
+                         testing::Values(GammaCase{1.0F, 15}, GammaCase{2.0F, 3}, GammaCase{0.4F, 871}),
+                         PrintedName());
 
 TEST(BuildGammaTable, GammaOneIsTheIdentity) {
   BuildGammaTable(1.0F);
@@ -250,7 +253,8 @@ TEST_P(FinalFitPoints, FiveAreNeeded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FinalFitPoints,
-                         testing::Values(PointCountCase{3, {4}, 0}, PointCountCase{3, {5}, 1}), PrintedName());
+                         testing::Values(PointCountCase{3, {4}, 0}, PointCountCase{3, {5}, 1}),
+                         PrintedName());
 
 TEST_F(Photometry, EqualColourIndicesFailWithTooFewMeasurements) {
   PhotometricLadder ladder;

@@ -147,8 +147,8 @@ TEST_P(RightAscensionWrap, StaysInTheDay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RightAscensionWrap,
-                         testing::Values(WrapCase{23.5, 1.0}, WrapCase{0.2, -1.0},
-                                         WrapCase{12.0, -36.0}), PrintedName());
+                         testing::Values(WrapCase{23.5, 1.0}, WrapCase{0.2, -1.0}, WrapCase{12.0, -36.0}),
+                         PrintedName());
 
 TEST_F(PixelToSkyTest, DriftWithoutAnglesOrRateIsUnguided) {
   SetReference(2020, 3, 15, 6, 0, 0);

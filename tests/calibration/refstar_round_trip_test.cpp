@@ -135,6 +135,7 @@ TEST_P(RefStarRoundTripTest, ReaderRecoversTheCamera) {
 INSTANTIATE_TEST_SUITE_P(Cases, RefStarRoundTripTest,
                          testing::Values(RoundTripCase{0, 192.0, 144.0, 0}, RoundTripCase{0, 192.0, 144.0, 2},
                                          RoundTripCase{1, 192.0, 144.0, 2}, RoundTripCase{2, 192.0, 144.0, 0},
-                                         RoundTripCase{0, 383.6, 287.5, 0}), PrintedName());
+                                         RoundTripCase{0, 383.6, 287.5, 0}),
+                         PrintedName());
 
 }  // namespace

@@ -133,15 +133,15 @@ TEST_P(RefStarWriterModeTest, ModeDecidesTheInstantAndDriftLines) {
 // NotSet must not index past the three words.
 INSTANTIATE_TEST_SUITE_P(
     Modes, RefStarWriterModeTest,
-    testing::Values(
-        ModeCase{0, "OperationMode unguided\nReferenceDate 2021 2 9\nReferenceTime 21 15 42\n"},
-        ModeCase{1, "OperationMode guided\n"},
-        ModeCase{2,
-                 "OperationMode drifting\nReferenceDate 2021 2 9\nReferenceTime 21 15 42\n"
-                 "DriftCorrection 10.000 20.500 1.250\n"},
-        ModeCase{NotSet,
-                 "OperationMode drifting\nReferenceDate 2021 2 9\nReferenceTime 21 15 42\n"
-                 "DriftCorrection 10.000 20.500 1.250\n"}), PrintedName());
+    testing::Values(ModeCase{0, "OperationMode unguided\nReferenceDate 2021 2 9\nReferenceTime 21 15 42\n"},
+                    ModeCase{1, "OperationMode guided\n"},
+                    ModeCase{2,
+                             "OperationMode drifting\nReferenceDate 2021 2 9\nReferenceTime 21 15 42\n"
+                             "DriftCorrection 10.000 20.500 1.250\n"},
+                    ModeCase{NotSet,
+                             "OperationMode drifting\nReferenceDate 2021 2 9\nReferenceTime 21 15 42\n"
+                             "DriftCorrection 10.000 20.500 1.250\n"}),
+    PrintedName());
 
 TEST_F(RefStarWriterTest, PlateCentreIsWrittenInsideTheFrame) {
   // 383.6 would print as 384, the frame width, which the reader rejects.
@@ -221,7 +221,8 @@ TEST_P(RefStarWriterRaTest, RightAscensionIsWrittenWithin0To24) {
 INSTANTIATE_TEST_SUITE_P(Wrap, RefStarWriterRaTest,
                          testing::Values(RaCase{-0.3F, 0, " 23.7000"}, RaCase{23.99995F, 0, "  0.0000"},
                                          RaCase{-24.3F, 0, " 23.7000"}, RaCase{24.5F, 0, "  0.5000"},
-                                         RaCase{5.5F, 2, "  5.3686"}), PrintedName());
+                                         RaCase{5.5F, 2, "  5.3686"}),
+                         PrintedName());
 
 TEST_F(RefStarWriterTest, GuidedCameraKeepsTheCataloguePosition) {
   // A guided file has no reference instant; an hour later the catalogue

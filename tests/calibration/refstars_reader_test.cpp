@@ -13,9 +13,9 @@
 #include "common/globals.h"
 #include "support/case_name.h"
 #include "support/plate_support.h"
+#include "support/refstar_camera.h"
 #include "support/refstar_file.h"
 #include "support/refstar_read.h"
-#include "support/refstar_camera.h"
 #include "support/temp_dir.h"
 
 using testing::HasSubstr;
@@ -450,7 +450,9 @@ INSTANTIATE_TEST_SUITE_P(Values, NoiseLevelInForce,
                          testing::Values(NoiseCase{"NoiseLevel 2.5", 5.0F}, NoiseCase{"NoiseLevel 45", 40.0F},
                                          NoiseCase{"NoiseLevel 1", 5.0F}, NoiseCase{"NoiseLevel 50", 40.0F},
                                          NoiseCase{"NoiseLevel 12 NoiseLevel 20", 20.0F},
-                                         NoiseCase{"MinStarDiameter 3 NoiseLevel 12 MinStarDiameter 2", 12.0F}), PrintedName());
+                                         NoiseCase{"MinStarDiameter 3 NoiseLevel 12 MinStarDiameter 2",
+                                                   12.0F}),
+                         PrintedName());
 
 TEST_F(RefStarReader, GuidedFileLeavesTheReferenceInstantUnset) {
   ASSERT_EQ(Read(RefStarFileText(BaseContent("guided"))), 1) << output_;
@@ -504,6 +506,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, OrderCap,
                          testing::Values(OrderCase{6, 3, 5, 3, 1}, OrderCase{6, 3, 5, 2, 1},
                                          OrderCase{7, 4, 6, 2, 2}, OrderCase{8, 5, 7, 3, 2},
                                          OrderCase{10, 7, 9, 3, 2}, OrderCase{11, 8, 10, 3, 3},
-                                         OrderCase{11, 8, 10, 1, 1}), PrintedName());
+                                         OrderCase{11, 8, 10, 1, 1}),
+                         PrintedName());
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "calibration/sky_to_pixel.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "calibration/plate.h"
-#include "calibration/sky_to_pixel.h"
 #include "common/globals.h"
 #include "support/case_name.h"
 #include "support/catalog_file.h"
@@ -209,9 +210,11 @@ TEST_P(InversionTest, EveryStarInTheFrameLandsWithinOneTableStepOfTheIndependent
 }
 
 INSTANTIATE_TEST_SUITE_P(OrdersMountsSteps, InversionTest,
-                         testing::Values(InversionCase{1, 0, 0}, InversionCase{1, 1, 0}, InversionCase{1, 0, 1},
-                                         InversionCase{1, 1, 1}, InversionCase{3, 0, 0}, InversionCase{3, 1, 0},
-                                         InversionCase{3, 0, 1}, InversionCase{3, 1, 1}), PrintedName());
+                         testing::Values(InversionCase{1, 0, 0}, InversionCase{1, 1, 0},
+                                         InversionCase{1, 0, 1}, InversionCase{1, 1, 1},
+                                         InversionCase{3, 0, 0}, InversionCase{3, 1, 0},
+                                         InversionCase{3, 0, 1}, InversionCase{3, 1, 1}),
+                         PrintedName());
 
 TEST_F(SkyToPixelTest, AStarAtTheTabulatedPositionOfAWholePixelIsPlacedOnThatPixel) {
   const PlatePtr record = Calibrate(WideFieldCamera(3));
@@ -276,13 +279,14 @@ TEST_P(PushTest, AStarOutsideIsPushedBeyondTheNearestEdgeByItsDistance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, PushTest,
-                         testing::Values(PushCase{-30.0, 100.0},   // left
-                                         PushCase{420.0, 200.0},   // right
-                                         PushCase{150.0, -40.0},   // top
-                                         PushCase{100.0, 330.0},   // bottom
-                                         PushCase{-25.0, -20.0},   // beyond the top left corner
-                                         PushCase{410.0, 310.0},   // beyond the bottom right corner
-                                         PushCase{-1.0, 100.0}), PrintedName());  // within two pixels: stays on the edge
+                         testing::Values(PushCase{-30.0, 100.0},  // left
+                                         PushCase{420.0, 200.0},  // right
+                                         PushCase{150.0, -40.0},  // top
+                                         PushCase{100.0, 330.0},  // bottom
+                                         PushCase{-25.0, -20.0},  // beyond the top left corner
+                                         PushCase{410.0, 310.0},  // beyond the bottom right corner
+                                         PushCase{-1.0, 100.0}),  // within two pixels: stays on the edge
+                         PrintedName());
 
 // ---------------------------------------------------------------------------
 // Keeping the tables up to date.
@@ -366,7 +370,11 @@ TEST_P(DriftingTest, AChangeOfTimeRebuildsTheTables) {
   EXPECT_EQ(turnWouldMiss, checked);  // the case tells a rebuild from a turn
 }
 
-INSTANTIATE_TEST_SUITE_P(DriftingAndNotSet, DriftingTest, testing::Values(2, NotSet), [](const testing::TestParamInfo<int>& param) { return param.param == NotSet ? std::string("NotSet") : "Mode" + std::to_string(param.param); });
+INSTANTIATE_TEST_SUITE_P(DriftingAndNotSet, DriftingTest, testing::Values(2, NotSet),
+                         [](const testing::TestParamInfo<int>& param) {
+                           return param.param == NotSet ? std::string("NotSet")
+                                                        : "Mode" + std::to_string(param.param);
+                         });
 
 // Reference stars of the camera on a 5 x 5 grid of pixels.
 void FillRefStars(PlateSolution* record, const CameraGeometry& g) {
@@ -520,7 +528,10 @@ TEST_P(AllocationFailureTest, GivesTheSentinelsAndAWarningAndTheNextCallTriesAga
 
 // The allocation that fails: each of the six arrays in turn (three tables,
 // two start grids and the saved record).
-INSTANTIATE_TEST_SUITE_P(EachArray, AllocationFailureTest, testing::Range(0, 6), [](const testing::TestParamInfo<int>& param) { return "FailingAllocation" + std::to_string(param.param + 1); });
+INSTANTIATE_TEST_SUITE_P(EachArray, AllocationFailureTest, testing::Range(0, 6),
+                         [](const testing::TestParamInfo<int>& param) {
+                           return "FailingAllocation" + std::to_string(param.param + 1);
+                         });
 
 TEST_F(SkyToPixelTest, AFailedUpgradeToFifthPixelsFreesTheWholePixelTables) {
   const CameraGeometry g = WideFieldCamera(1);

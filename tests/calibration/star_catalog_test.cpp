@@ -1,3 +1,5 @@
+#include "calibration/star_catalog.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,7 +16,6 @@
 #include "calibration/drawing.h"
 #include "calibration/plate.h"
 #include "calibration/sky_to_pixel.h"
-#include "calibration/star_catalog.h"
 #include "common/globals.h"
 #include "support/case_name.h"
 #include "support/catalog_file.h"
@@ -294,7 +295,10 @@ TEST_P(ProjectionAllocationTest, AFailedAllocationLeavesTheCountAndTheNextCallTr
   EXPECT_EQ(ListMode(5.0F), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachArray, ProjectionAllocationTest, testing::Range(0, 7), [](const testing::TestParamInfo<int>& param) { return "FailingAllocation" + std::to_string(param.param + 1); });
+INSTANTIATE_TEST_SUITE_P(EachArray, ProjectionAllocationTest, testing::Range(0, 7),
+                         [](const testing::TestParamInfo<int>& param) {
+                           return "FailingAllocation" + std::to_string(param.param + 1);
+                         });
 
 TEST_F(StarCatalogTest, WhenComputeXYCannotAllocateEverythingIsDroppedAndLoadedAgainWithTheNextLimit) {
   UseBrightStars();
@@ -358,11 +362,12 @@ TEST_P(ProximityTest, AStarWithin2PixelsOfAnEarlierEntryIsLeftOut) {
 // The entry at (10.4, 20.0) blocks every rounded position with x in 9 .. 12
 // and y in 19 .. 21.
 INSTANTIATE_TEST_SUITE_P(Positions, ProximityTest,
-                         testing::Values(ProximityCase{12.4F, 21.0F, 1},   // rounds to (12, 21)
-                                         ProximityCase{8.6F, 18.6F, 1},    // (9, 19)
-                                         ProximityCase{12.6F, 20.0F, 2},   // (13, 20)
-                                         ProximityCase{8.4F, 20.0F, 2},    // (8, 20)
-                                         ProximityCase{10.4F, 21.6F, 2}), PrintedName());  // (10, 22)
+                         testing::Values(ProximityCase{12.4F, 21.0F, 1},  // rounds to (12, 21)
+                                         ProximityCase{8.6F, 18.6F, 1},   // (9, 19)
+                                         ProximityCase{12.6F, 20.0F, 2},  // (13, 20)
+                                         ProximityCase{8.4F, 20.0F, 2},   // (8, 20)
+                                         ProximityCase{10.4F, 21.6F, 2}),  // (10, 22)
+                         PrintedName());
 
 TEST_F(StarCatalogTest, AMaskedStarIsLeftOutAndDoesNotBlockAFainterNeighbour) {
   WriteCatalog({StarAt(100, 100, 1.0F), StarAt(101, 100, 2.0F)});
@@ -404,7 +409,8 @@ TEST_P(RingTest, TheRingGrowsByOnePerMagnitudeBrighterThanTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(Magnitudes, RingTest,
                          testing::Values(RingCase{0.0F, 1}, RingCase{0.5F, 1}, RingCase{1.5F, 2},
-                                         RingCase{3.0F, 4}), PrintedName());
+                                         RingCase{3.0F, 4}),
+                         PrintedName());
 
 struct LineCase {
   float startRa, startDe, endRa, endDe;  // NaN: the sky position of the pixels below
@@ -441,6 +447,7 @@ constexpr float kPixels = std::numeric_limits<float>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(Switches, LineTest,
                          testing::Values(LineCase{kPixels, 0, 0, 0, 4.0F, true},
                                          LineCase{kPixels, 0, 0, 0, 0.0F, false},
-                                         LineCase{-1.0F, -1.0F, -1.0F, -1.0F, 4.0F, false}), PrintedName());
+                                         LineCase{-1.0F, -1.0F, -1.0F, -1.0F, 4.0F, false}),
+                         PrintedName());
 
 }  // namespace

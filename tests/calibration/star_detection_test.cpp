@@ -117,12 +117,11 @@ TEST_P(StarDetectionBorderTest, KeepsCentroidsInsideTheBorder) {
 // row 1 out, rows 2 and 286 in, 287 out.
 INSTANTIATE_TEST_SUITE_P(Limits, StarDetectionBorderTest,
                          testing::Values(BorderCase{1, 20, 0, 0, 100, 0}, BorderCase{1, 4, 2, 1, 100, 1},
-                                         BorderCase{382, 20, 0, 0, 100, 1},
-                                         BorderCase{383, 20, 0, 0, 100, 0},
-                                         BorderCase{100, 20, 0, 0, 1, 0},
-                                         BorderCase{100, 20, 0, 0, 2, 1},
+                                         BorderCase{382, 20, 0, 0, 100, 1}, BorderCase{383, 20, 0, 0, 100, 0},
+                                         BorderCase{100, 20, 0, 0, 1, 0}, BorderCase{100, 20, 0, 0, 2, 1},
                                          BorderCase{100, 20, 0, 0, 286, 1},
-                                         BorderCase{100, 20, 0, 0, 287, 0}), PrintedName());
+                                         BorderCase{100, 20, 0, 0, 287, 0}),
+                         PrintedName());
 
 TEST_F(StarDetectionTest, SizeLimitFollowsMaxStarDiameter) {
   // MaxStarDiameter 5: sqrt(35) < 6 passes, sqrt(36) = 6 does not.

@@ -28,7 +28,8 @@ struct PrintedName {
     std::string name;
     for (std::size_t i = 0; i < text.size(); ++i) {
       const auto c = static_cast<unsigned char>(text[i]);
-      const bool digitNext = i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])) != 0;
+      const bool digitNext =
+          i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])) != 0;
       const bool digitBefore = i > 0 && std::isdigit(static_cast<unsigned char>(text[i - 1])) != 0;
       if (std::isalnum(c) != 0) {
         name += static_cast<char>(c);

@@ -7,6 +7,7 @@
 #include "tool/marking.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -15,8 +16,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "common/globals.h"
 #include "platform/bmp_bytes.h"
@@ -218,13 +217,14 @@ TEST_P(RefusedImage, GivesItsMessageInTheLogAndNoLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, RefusedImage,
-    testing::Values(
-        RefusedImageCase{"Missing", "", false,
-                         "ERROR: The specified input file name 'image.bmp' is not valid!\n"},
-        RefusedImageCase{"PalImageForNtsc", GreyImage(kWidth, kHeight), true,
-                         "ERROR: The specified input file 'image.bmp' has an invalid size!\n"},
-        RefusedImageCase{"ColourImage", ColourImage(kWidth, kHeight), false,
-                         "ERROR: The specified input file 'image.bmp' is not a valid BMP file!\n"}), CaseName());
+    testing::Values(RefusedImageCase{"Missing", "", false,
+                                     "ERROR: The specified input file name 'image.bmp' is not valid!\n"},
+                    RefusedImageCase{"PalImageForNtsc", GreyImage(kWidth, kHeight), true,
+                                     "ERROR: The specified input file 'image.bmp' has an invalid size!\n"},
+                    RefusedImageCase{
+                        "ColourImage", ColourImage(kWidth, kHeight), false,
+                        "ERROR: The specified input file 'image.bmp' is not a valid BMP file!\n"}),
+    CaseName());
 
 // The 8-bit BMP dump: headers and grey palette (1078 bytes), then the rows
 // bottom-up.  Pixel (x, y) of the screen.

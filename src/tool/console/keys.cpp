@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/imaging.h"
 #include "platform/extended_keys.h"
+#include "platform/imaging.h"
 #include "platform/keyboard.h"
 
 std::int32_t ScreenDumpCounter = 0;

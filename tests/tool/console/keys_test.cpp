@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/imaging.h"
 #include "platform/extended_keys.h"
+#include "platform/imaging.h"
 #include "platform/keyboard.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
