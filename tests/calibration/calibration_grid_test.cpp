@@ -14,6 +14,7 @@
 #include "calibration/refstars.h"
 #include "common/globals.h"
 #include "support/case_name.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 #include "support/refstar_camera.h"
 #include "support/refstar_file.h"
@@ -79,12 +80,10 @@ INSTANTIATE_TEST_SUITE_P(Residuals, MarkRadius,
                                          RadiusCase{INFINITY, 1.0F, 1}),
                          PrintedName());
 
-class Grid : public testing::Test {
+class Grid : public PalFrameTest {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = kWidth;
-    ImageHeight = kHeight;
+    PalFrameTest::SetUp();
     OperationMode = 1;
     camera_.raHours = 0.013;  // the 0 h line crosses the frame
     camera_.deDeg = 20.0;
@@ -104,7 +103,7 @@ TEST_F(Grid, MarksFallWhereTheTextbookProjectionPutsTheLines) {
 
   // Scaled right ascension and declination of sample (i, j) by the textbook projection.
   auto scaled = [&](int i, int j, double* ra, double* de) {
-    const SkyPosition sky = CameraPixelToSky(camera_, 2.0 * i, 2.0 * j);
+    const textbook::SkyPosition sky = CameraPixelToSky(camera_, 2.0 * i, 2.0 * j);
     *ra = sky.ra * 12.0 / kPi * 10.0;
     *de = sky.de * 180.0 / kPi;
   };
@@ -178,10 +177,10 @@ TEST_F(Grid, StarMarksAreClippedAtTheFrameBorder) {
 
 // Reading and refit calls on a file of the synthetic camera with one star
 // displaced by 3' from where the camera sees it.
-class RefitModes : public testing::Test {
+class RefitModes : public PalReadingTest {
  protected:
   void SetUp() override {
-    ResetSettingsForPalReading();
+    PalReadingTest::SetUp();
     content_.stars = CameraStars(camera_, 100, PhotometricLadder{});
     content_.stars.push_back(DisplacedStar(camera_, 250.0, 101.0, 3.0));
     WriteFileBytes(path_, RefStarFileText(content_));

@@ -16,6 +16,7 @@
 #include "calibration/refstars.h"
 #include "common/globals.h"
 #include "support/case_name.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 #include "support/refstar_camera.h"
 #include "support/refstar_read.h"
@@ -46,10 +47,8 @@ struct RoundTripCase {
   }
 };
 
-class RefStarRoundTripTest : public testing::TestWithParam<RoundTripCase> {
+class RefStarRoundTripTest : public PalReadingTest, public testing::WithParamInterface<RoundTripCase> {
  protected:
-  void SetUp() override { ResetSettingsForPalReading(); }
-  void TearDown() override { ResetSharedSettings(); }
   TempDir dir;
 };
 
@@ -123,8 +122,9 @@ TEST_P(RefStarRoundTripTest, ReaderRecoversTheCamera) {
   for (const auto& [x, y] : pixels) {
     float ra = 0.0F, de = 0.0F;
     ComputeRaDe(read.record.get(), static_cast<float>(x), static_cast<float>(y), &ra, &de, 0, 0, 0, 0);
-    const SkyPosition expected = CameraPixelToSky(camera, x, y);
-    EXPECT_LT(SeparationDeg(ra * kPi / 12.0, de * kPi / 180.0, expected.ra, expected.de) * 60.0, 0.05)
+    const textbook::SkyPosition expected = CameraPixelToSky(camera, x, y);
+    EXPECT_LT(textbook::SeparationDeg(ra * kPi / 12.0, de * kPi / 180.0, expected.ra, expected.de) * 60.0,
+              0.05)
         << x << "," << y;
   }
 }

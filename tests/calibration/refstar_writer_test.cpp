@@ -12,6 +12,7 @@
 #include "calibration/star_detection.h"
 #include "common/globals.h"
 #include "support/case_name.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 
 namespace {
@@ -28,12 +29,10 @@ std::string Written(const std::function<void(std::FILE*)>& write) {
   return text;
 }
 
-class RefStarWriterTest : public testing::Test {
+class RefStarWriterTest : public PalFrameTest {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = 384;
-    ImageHeight = 288;
+    PalFrameTest::SetUp();
     plate = NewClearedPlate();
     plate->SiteCode = 17;
     plate->Longitude = 13.5F;
@@ -55,7 +54,6 @@ class RefStarWriterTest : public testing::Test {
     ObservationTime = {21, 15, 42.7F};
     instant = CaptureInstant();
   }
-  void TearDown() override { ResetSharedSettings(); }
 
   std::string Header() {
     return Written([&](std::FILE* s) { WriteRefStarHeader(s, plate.get(), &instant); });

@@ -12,6 +12,7 @@
 #include "calibration/refstars.h"
 #include "common/globals.h"
 #include "support/case_name.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 #include "support/refstar_camera.h"
 #include "support/refstar_file.h"
@@ -54,12 +55,8 @@ std::string WithEntryField(const RefStarFileContent& content, std::size_t entry,
   return text;
 }
 
-class RefStarReader : public testing::Test {
+class RefStarReader : public PalReadingTest {
  protected:
-  void SetUp() override {
-    ResetSettingsForPalReading();
-  }
-
   // Writes `text` as the reference star file and reads it with InitRefStars
   // in mode -2 into a cleared record; keeps what it printed.
   int Read(const std::string& text) {
@@ -244,29 +241,19 @@ TEST_F(RefStarReader, MissingFileCannotBeOpened) {
 
 void* FailingAllocate(std::size_t /*bytes*/) { return nullptr; }
 
-TEST(InitRefStarsWorkArrays, AFailedAllocationIsRetriedByTheNextCall) {
-  // The work arrays are allocated once for the program's life, so the
-  // failing first call needs a process of its own.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        int status = 1;
-        {
-          ResetSettingsForPalReading();
-          TempDir dir;
-          const std::string text = RefStarFileText(BaseContent());
-          InitRefStarsAllocate = FailingAllocate;
-          const RefStarRead failed = ReadRefStarText(dir.File("camera.ref"), text);
-          InitRefStarsAllocate = std::malloc;
-          const RefStarRead read = ReadRefStarText(dir.File("camera.ref"), text);
-          if (failed.result == 0 && failed.output == "\nERROR: Could not allocate memory in InitRefStars.\n" &&
-              read.result == 1 && OcResiduals != nullptr) {
-            status = 0;
-          }
-        }
-        std::exit(status);
-      },
-      testing::ExitedWithCode(0), "");
+TEST_F(RefStarReader, AFailedAllocationOfTheWorkArraysIsRetriedByTheNextCall) {
+  // The fixture puts the reader back to program start: its first call
+  // allocates the work arrays, and that allocation fails.
+  const std::string text = RefStarFileText(BaseContent());
+  InitRefStarsAllocate = FailingAllocate;
+  const RefStarRead failed = ReadRefStarText(dir_.File("camera.ref"), text);
+  EXPECT_EQ(failed.result, 0);
+  EXPECT_EQ(failed.output, "\nERROR: Could not allocate memory in InitRefStars.\n");
+  EXPECT_EQ(OcResiduals, nullptr);
+  InitRefStarsAllocate = std::malloc;
+  const RefStarRead read = ReadRefStarText(dir_.File("camera.ref"), text);
+  EXPECT_EQ(read.result, 1);
+  EXPECT_NE(OcResiduals, nullptr);
 }
 
 TEST_F(RefStarReader, EdgeValuesOfTheHeaderAreValid) {

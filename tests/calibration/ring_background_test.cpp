@@ -9,6 +9,7 @@
 
 #include "common/globals.h"
 #include "support/case_name.h"
+#include "support/pal_frame_test.h"
 
 namespace {
 
@@ -21,17 +22,14 @@ const std::vector<std::pair<int, int>> kRing = {
     {-2, 4},  {-3, 3},  {-4, 2},  {-4, 1},  {-4, 0},  {-4, -1}, {-4, -2}, {-3, -3},
     {-2, -4}, {-1, -4}, {0, -4},  {1, -4},  {2, -4},  {3, -3},  {4, -2},  {4, -1}};
 
-class RingBackgroundTest : public testing::Test {
+class RingBackgroundTest : public PalFrameTest {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = 384;
-    ImageHeight = 288;
+    PalFrameTest::SetUp();
     MaxStarDiameter = 5.0F;
     image.assign(static_cast<std::size_t>(ImageWidth * ImageHeight), 0);
     mask.assign(image.size(), 255);
   }
-  void TearDown() override { ResetSharedSettings(); }
 
   std::size_t At(int x, int y) const { return static_cast<std::size_t>(y * ImageWidth + x); }
 

@@ -12,6 +12,7 @@
 #include "common/globals.h"
 #include "support/case_name.h"
 #include "support/catalog_file.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 #include "support/sky_to_pixel_support.h"
 #include "support/synthetic_camera.h"
@@ -42,7 +43,7 @@ Pixel Query(const PlateSolution* record, int subsample, double raHours, double d
 // ComputeXY of the star that camera g sees at pixel (x, y) at the reference
 // instant (the textbook projection).
 Pixel QueryStarAt(const PlateSolution* record, const CameraGeometry& g, double x, double y) {
-  const SkyPosition star = CameraPixelToSky(g, x, y);
+  const textbook::SkyPosition star = CameraPixelToSky(g, x, y);
   return Query(record, 0, star.ra * 12.0 / kPi, star.de * 180.0 / kPi);
 }
 
@@ -57,7 +58,7 @@ bool InvertComputeRaDe(const PlateSolution* record, double raHours, double deDeg
   auto residual = [&](double px, double py, double* u, double* v) {
     float ra = 0.0F, de = 0.0F;
     ComputeRaDe(record, static_cast<float>(px), static_cast<float>(py), &ra, &de, 0, 0, 0, 0);
-    SkyToGnomonic(ra * kPi / 12.0, de * kPi / 180.0, a, d, u, v);
+    textbook::SkyToGnomonic(ra * kPi / 12.0, de * kPi / 180.0, a, d, u, v);
   };
   double px = x0, py = y0;
   for (int iteration = 0; iteration < 40; ++iteration) {
@@ -87,19 +88,8 @@ bool InvertComputeRaDe(const PlateSolution* record, double raHours, double deDeg
 
 bool InsideTable(double x, double y) { return x >= 0.0 && x <= kWidth - 1 && y >= 0.0 && y <= kHeight - 1; }
 
-class SkyToPixelTest : public testing::Test {
+class SkyToPixelTest : public PalFrameTest {
  protected:
-  void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = kWidth;
-    ImageHeight = kHeight;
-    ForgetSkyToPixelTables();
-  }
-  void TearDown() override {
-    ComputeXYAllocate = std::malloc;
-    ResetSharedSettings();
-  }
-
   // The camera's record, and FieldSizeDeg from its geometry.
   static PlatePtr Calibrate(const CameraGeometry& g) {
     FieldSizeDeg = CameraFieldSizeDeg(g, kWidth, kHeight);
@@ -249,14 +239,14 @@ TEST_P(PushTest, AStarOutsideIsPushedBeyondTheNearestEdgeByItsDistance) {
   const CameraGeometry g = WideFieldCamera(1);
   const PlatePtr record = Calibrate(g);
   OperationMode = 1;
-  const SkyPosition star = CameraPixelToSky(g, GetParam().x, GetParam().y);
+  const textbook::SkyPosition star = CameraPixelToSky(g, GetParam().x, GetParam().y);
 
   int bestColumn = 0, bestRow = 0;
   double best = 1e9;
   for (int r = 0; r < kHeight; ++r) {
     for (int c = 0; c < kWidth; ++c) {
-      const SkyPosition point = CameraPixelToSky(g, c, r);
-      const double d = SeparationDeg(star.ra, star.de, point.ra, point.de);
+      const textbook::SkyPosition point = CameraPixelToSky(g, c, r);
+      const double d = textbook::SeparationDeg(star.ra, star.de, point.ra, point.de);
       if (d < best) {
         best = d;
         bestColumn = c;
@@ -384,7 +374,7 @@ void FillRefStars(PlateSolution* record, const CameraGeometry& g) {
       RefStar& star = record->RefStars[record->NumOfRefStars++];
       star.X = 20.0F + 86.0F * static_cast<float>(i);
       star.Y = 14.0F + 65.0F * static_cast<float>(j);
-      const SkyPosition sky = CameraPixelToSky(g, star.X, star.Y);
+      const textbook::SkyPosition sky = CameraPixelToSky(g, star.X, star.Y);
       star.Ra = static_cast<float>(sky.ra * 12.0 / kPi);
       star.De = static_cast<float>(sky.de * 180.0 / kPi);
     }
@@ -455,7 +445,7 @@ TEST_F(SkyToPixelTest, TheTablesFollowAChangeOfFrameSize) {
   const CameraGeometry g = WideFieldCamera(1);
   const PlatePtr record = Calibrate(g);
   OperationMode = 1;
-  const SkyPosition star = CameraPixelToSky(g, 350.0, 100.0);
+  const textbook::SkyPosition star = CameraPixelToSky(g, 350.0, 100.0);
   const float ra = static_cast<float>(star.ra * 12.0 / kPi);
   const float de = static_cast<float>(star.de * 180.0 / kPi);
   EXPECT_EQ(Query(record.get(), 0, ra, de).x, 350.0F);
@@ -465,8 +455,8 @@ TEST_F(SkyToPixelTest, TheTablesFollowAChangeOfFrameSize) {
   ImageWidth = 320;
   ImageHeight = 240;
   const Pixel ntsc = Query(record.get(), 0, ra, de);
-  const SkyPosition edge = CameraPixelToSky(g, 319.0, ntsc.y);
-  const double d = SeparationDeg(star.ra, star.de, edge.ra, edge.de);
+  const textbook::SkyPosition edge = CameraPixelToSky(g, 319.0, ntsc.y);
+  const double d = textbook::SeparationDeg(star.ra, star.de, edge.ra, edge.de);
   EXPECT_EQ(ntsc.x, 319.0F + static_cast<float>(std::floor(d * 240 / FieldSizeDeg)));
   EXPECT_NEAR(ntsc.y, 100.0F, 1.0F);
 
@@ -480,7 +470,7 @@ TEST_F(SkyToPixelTest, FifthPixelTablesOnceAskedForServeEveryLaterCall) {
   const PlatePtr record = Calibrate(g);
   Unguided(1);
   // The star's pixel from the independent inversion, between whole pixels.
-  const SkyPosition sky = CameraPixelToSky(g, 100.4, 80.6);
+  const textbook::SkyPosition sky = CameraPixelToSky(g, 100.4, 80.6);
   const double ra = sky.ra * 12.0 / kPi + kSiderealRate;
   const double de = sky.de * 180.0 / kPi;
   double ex = 0.0, ey = 0.0;
@@ -507,7 +497,7 @@ TEST_P(AllocationFailureTest, GivesTheSentinelsAndAWarningAndTheNextCallTriesAga
   const CameraGeometry g = WideFieldCamera(1);
   const PlatePtr record = Calibrate(g);
   OperationMode = 1;
-  const SkyPosition star = CameraPixelToSky(g, 200.0, 100.0);
+  const textbook::SkyPosition star = CameraPixelToSky(g, 200.0, 100.0);
   const double ra = star.ra * 12.0 / kPi;
   const double de = star.de * 180.0 / kPi;
 
@@ -537,7 +527,7 @@ TEST_F(SkyToPixelTest, AFailedUpgradeToFifthPixelsFreesTheWholePixelTables) {
   const CameraGeometry g = WideFieldCamera(1);
   const PlatePtr record = Calibrate(g);
   OperationMode = 1;
-  const SkyPosition star = CameraPixelToSky(g, 200.4, 100.2);
+  const textbook::SkyPosition star = CameraPixelToSky(g, 200.4, 100.2);
   const double ra = star.ra * 12.0 / kPi;
   const double de = star.de * 180.0 / kPi;
   EXPECT_EQ(Query(record.get(), 0, ra, de).x, 200.0F);

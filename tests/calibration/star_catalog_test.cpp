@@ -19,6 +19,7 @@
 #include "common/globals.h"
 #include "support/case_name.h"
 #include "support/catalog_file.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 #include "support/sky_to_pixel_support.h"
 #include "support/synthetic_camera.h"
@@ -36,25 +37,20 @@ CameraGeometry Camera() { return WideFieldCamera(1); }
 
 using Image = std::vector<std::uint8_t>;
 
-class StarCatalogTest : public testing::Test {
+class StarCatalogTest : public PalFrameTest {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = kWidth;
-    ImageHeight = kHeight;
+    PalFrameTest::SetUp();
     OperationMode = 1;
     FieldSizeDeg = CameraFieldSizeDeg(Camera(), kWidth, kHeight);
     record = MakeSyntheticCamera(Camera());
     home = std::filesystem::current_path();
     brightStars = std::filesystem::absolute(TestDataPath("bright_stars.tyc"));
     std::filesystem::current_path(dir.path());
-    ForgetProjection(record.get());
   }
   void TearDown() override {
     std::filesystem::current_path(home);
-    ComputeXYAllocate = std::malloc;
-    ProjectRefStarsAllocate = std::malloc;
-    ResetSharedSettings();
+    PalFrameTest::TearDown();
   }
 
   void UseBrightStars() const {
@@ -66,7 +62,7 @@ class StarCatalogTest : public testing::Test {
 
   // A catalogue star that the camera sees at pixel (x, y).
   static TestStar StarAt(double x, double y, float magnitude) {
-    const SkyPosition sky = CameraPixelToSky(Camera(), x, y);
+    const textbook::SkyPosition sky = CameraPixelToSky(Camera(), x, y);
     return {magnitude, static_cast<float>(sky.ra * 12.0 / kPi), static_cast<float>(sky.de * 180.0 / kPi)};
   }
 
@@ -216,9 +212,9 @@ TEST_F(StarCatalogTest, LocalScaleModeTwoGivesTheLocalScaleAndDirectionAtEverySt
     const RefStar& e = list[i];
     const double x = 2.0 * std::min(std::floor(0.5 * e.X + 0.5), kWidth / 2 - 1.0);
     const double y = 2.0 * std::min(std::floor(0.5 * e.Y + 0.5), kHeight / 2 - 1.0);
-    const SkyPosition a = CameraPixelToSky(Camera(), x - 0.5, y);
-    const SkyPosition b = CameraPixelToSky(Camera(), x + 0.5, y);
-    const double scale = 1.0 / SeparationDeg(a.ra, a.de, b.ra, b.de);
+    const textbook::SkyPosition a = CameraPixelToSky(Camera(), x - 0.5, y);
+    const textbook::SkyPosition b = CameraPixelToSky(Camera(), x + 0.5, y);
+    const double scale = 1.0 / textbook::SeparationDeg(a.ra, a.de, b.ra, b.de);
     const double phi = std::atan2(b.de - a.de, std::remainder(b.ra - a.ra, 2 * kPi) * std::cos(a.de));
     const double cosDe = std::cos(e.De * kPi / 180.0);
     const double tolerance = 2e-3 * scale;
@@ -305,7 +301,7 @@ TEST_F(StarCatalogTest, WhenComputeXYCannotAllocateEverythingIsDroppedAndLoadedA
   const int count5 = ListMode(5.0F);
   ASSERT_GT(count5, 10);
 
-  ForgetSkyToPixelTables();
+  ResetSkyToPixel();
   ComputeXYAllocate = FailingAllocate;
   allocationsBeforeFailure = 0;
   Image image(kWidth * kHeight, 9);

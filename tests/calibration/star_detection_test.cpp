@@ -11,17 +11,16 @@
 #include "calibration/frame_analysis.h"
 #include "common/globals.h"
 #include "support/case_name.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 
 namespace {
 
 // magnitude = -2.5 log10(sum) + 10 with the identity gamma table.
-class StarDetectionTest : public testing::Test {
+class StarDetectionTest : public PalFrameTest {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = 384;
-    ImageHeight = 288;
+    PalFrameTest::SetUp();
     MaxStarDiameter = 5.0F;
     for (int v = 0; v < 256; ++v) GammaTable[v] = v;
     plate = NewClearedPlate();
@@ -32,7 +31,6 @@ class StarDetectionTest : public testing::Test {
     stackX.assign(FillStackSize, 0);
     stackY.assign(FillStackSize, 0);
   }
-  void TearDown() override { ResetSharedSettings(); }
 
   void Set(int x, int y, std::uint8_t v) { pixels[static_cast<std::size_t>(y * ImageWidth + x)] = v; }
   void Block(int x0, int y0, int w, int h, std::uint8_t v) {
