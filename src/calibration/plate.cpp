@@ -111,66 +111,6 @@ inline double SiderealHoursSinceReference() {
   return RefreshSiderealHours(observation, reference);
 }
 
-}  // namespace
-
-void FitPlateConstants(PlateSolution* record) {
-  const int nc = record->NumOfPlateConstants;
-  const int order = record->OrderOfPlateConstants;
-  double** normal = AllocMatrix(1, nc, 1, nc);
-  double* u = AllocDoubleVector(0, nc + 2);
-  if (normal == nullptr || u == nullptr) {
-    FormatMessage("\nERROR: Could not allocate memory in FitPlateConstants.\n");
-    PrintMessage();
-    EndProgram(-1);
-  }
-
-  if (record->CenterRa == -1.0F && record->CenterDe == 100.0F) {
-    DeriveTangentPoint(record);
-  } else {
-    SphericalToVector(record->CenterRa, record->CenterDe, record->CenterVector);
-  }
-  SetProjectionAxes(record);
-
-  double** constants = record->PlateConstants;
-  for (int i = 1; i <= nc; ++i) {
-    for (int j = 1; j <= nc; ++j) normal[i][j] = 0.0;
-    constants[i][1] = 0.0;
-    constants[i][2] = 0.0;
-  }
-
-  const float* c = record->CenterVector;
-  const float* p = record->AxisP;
-  const float* q = record->AxisQ;
-  for (std::int32_t s = 0; s < record->NumOfRefStars; ++s) {
-    const RefStar& star = record->RefStars[s];
-    PlateTerms(static_cast<double>(star.X) - record->CenterOfPlateX,
-               static_cast<double>(star.Y) - record->CenterOfPlateY, order, u);
-    float v[3];
-    StarVector(star, v);
-    const double vc = DotProduct(v, c);
-    u[nc + 1] = DotProduct(v, q) / vc;  // xi
-    u[nc + 2] = DotProduct(v, p) / vc;  // eta
-    // The normal matrix is symmetric and u[i] u[j] == u[j] u[i] exactly, so
-    // the lower triangle is copied from the upper one after the loop.
-    for (int i = 1; i <= nc; ++i) {
-      for (int j = i; j <= nc; ++j) normal[i][j] += u[i] * u[j];
-      constants[i][1] += u[i] * u[nc + 1];
-      constants[i][2] += u[i] * u[nc + 2];
-    }
-  }
-  for (int i = 2; i <= nc; ++i) {
-    for (int j = 1; j < i; ++j) normal[i][j] = normal[j][i];
-  }
-
-  GAUSSJ(normal, nc, constants, 2);
-  ++PlateFitCount;
-
-  FreeDoubleVector(u, 0, nc + 2);
-  FreeMatrix(normal, 1, nc, 1, nc);
-}
-
-namespace {
-
 // The transfer of the shared settings (see CurrentSkyTransfer).
 inline SkyTransfer TransferOfSettings() {
   SkyTransfer transfer{OperationMode, 0.0, {DriftCorrection[0], DriftCorrection[1], DriftCorrection[2]}};
@@ -237,6 +177,62 @@ inline SkyTransfer TransferOfSettings() {
 }
 
 }  // namespace
+
+void FitPlateConstants(PlateSolution* record) {
+  const int nc = record->NumOfPlateConstants;
+  const int order = record->OrderOfPlateConstants;
+  double** normal = AllocMatrix(1, nc, 1, nc);
+  double* u = AllocDoubleVector(0, nc + 2);
+  if (normal == nullptr || u == nullptr) {
+    FormatMessage("\nERROR: Could not allocate memory in FitPlateConstants.\n");
+    PrintMessage();
+    EndProgram(-1);
+  }
+
+  if (record->CenterRa == -1.0F && record->CenterDe == 100.0F) {
+    DeriveTangentPoint(record);
+  } else {
+    SphericalToVector(record->CenterRa, record->CenterDe, record->CenterVector);
+  }
+  SetProjectionAxes(record);
+
+  double** constants = record->PlateConstants;
+  for (int i = 1; i <= nc; ++i) {
+    for (int j = 1; j <= nc; ++j) normal[i][j] = 0.0;
+    constants[i][1] = 0.0;
+    constants[i][2] = 0.0;
+  }
+
+  const float* c = record->CenterVector;
+  const float* p = record->AxisP;
+  const float* q = record->AxisQ;
+  for (std::int32_t s = 0; s < record->NumOfRefStars; ++s) {
+    const RefStar& star = record->RefStars[s];
+    PlateTerms(static_cast<double>(star.X) - record->CenterOfPlateX,
+               static_cast<double>(star.Y) - record->CenterOfPlateY, order, u);
+    float v[3];
+    StarVector(star, v);
+    const double vc = DotProduct(v, c);
+    u[nc + 1] = DotProduct(v, q) / vc;  // xi
+    u[nc + 2] = DotProduct(v, p) / vc;  // eta
+    // The normal matrix is symmetric and u[i] u[j] == u[j] u[i] exactly, so
+    // the lower triangle is copied from the upper one after the loop.
+    for (int i = 1; i <= nc; ++i) {
+      for (int j = i; j <= nc; ++j) normal[i][j] += u[i] * u[j];
+      constants[i][1] += u[i] * u[nc + 1];
+      constants[i][2] += u[i] * u[nc + 2];
+    }
+  }
+  for (int i = 2; i <= nc; ++i) {
+    for (int j = 1; j < i; ++j) normal[i][j] = normal[j][i];
+  }
+
+  GAUSSJ(normal, nc, constants, 2);
+  ++PlateFitCount;
+
+  FreeDoubleVector(u, 0, nc + 2);
+  FreeMatrix(normal, 1, nc, 1, nc);
+}
 
 SkyTransfer CurrentSkyTransfer() { return TransferOfSettings(); }
 
