@@ -12,19 +12,12 @@
 #include "platform/bmp_bytes.h"
 #include "platform/imaging.h"
 #include "platform/imaging_fixture.h"
+#include "support/independent_tools.h"
 #include "support/temp_dir.h"
-#include "support/test_data.h"
 
 namespace {
 
-std::string Script() { return TestDataPath("independent_bmp.py"); }
-
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-std::vector<std::uint8_t> Bytes(const std::string& path) {
-  const std::string text = ReadFileBytes(path);
-  return {text.begin(), text.end()};
-}
+std::string Script() { return DataScript("independent_bmp.py"); }
 
 class IndependentReaders : public ImagingTest {
  protected:
@@ -32,7 +25,7 @@ class IndependentReaders : public ImagingTest {
 };
 
 TEST_F(IndependentReaders, FilesOfPilAndImageMagickLoadWithTheirPixels) {
-  ASSERT_EQ(Shell("/usr/bin/python3 " + Script() + " write " + dir_.path().string()), 0)
+  ASSERT_EQ(RunQuietly(Script() + " write " + dir_.path().string()), 0)
       << "python3-pil and ImageMagick are needed (scripts/install-deps)";
   const struct {
     const char* name;
@@ -48,7 +41,7 @@ TEST_F(IndependentReaders, FilesOfPilAndImageMagickLoadWithTheirPixels) {
     EXPECT_EQ(MbufInquire(buf, ImagingSizeY, nullptr), 5);
     EXPECT_EQ(MbufInquire(buf, ImagingSizeBand, nullptr), file.bands);
     EXPECT_EQ(MbufInquire(buf, ImagingSizeBit, nullptr), file.bits);
-    EXPECT_EQ(Pixels(buf), Bytes(dir_.File(std::string(file.name) + ".expect")));
+    EXPECT_EQ(Pixels(buf), FileBytes(dir_.File(std::string(file.name) + ".expect")));
     MbufFree(buf);
   }
 }
@@ -82,12 +75,12 @@ TEST_F(IndependentReaders, FilesOfTheLayerReadBackInPilAndImageMagick) {
     const std::string path = dir_.File(std::string(file.name) + ".bmp");
     MbufExport(path.c_str(), ImagingFileBmp, file.buf);
     const std::string pilOut = dir_.File(std::string(file.name) + ".pil");
-    ASSERT_EQ(Shell("/usr/bin/python3 " + Script() + " read " + path + " " + pilOut), 0);
-    EXPECT_EQ(Bytes(pilOut), Pixels(file.buf));
+    ASSERT_EQ(RunQuietly(Script() + " read " + path + " " + pilOut), 0);
+    EXPECT_EQ(FileBytes(pilOut), Pixels(file.buf));
     if (file.grey) {
       const std::string magickOut = dir_.File(std::string(file.name) + ".gray");
-      ASSERT_EQ(Shell("convert " + path + " -depth 8 gray:" + magickOut), 0);
-      EXPECT_EQ(Bytes(magickOut), Pixels(file.buf));
+      ASSERT_EQ(RunQuietly("convert " + path + " -depth 8 gray:" + magickOut), 0);
+      EXPECT_EQ(FileBytes(magickOut), Pixels(file.buf));
     }
   }
   MgraBackColor(M_DEFAULT, 0);
