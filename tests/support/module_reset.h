@@ -7,6 +7,7 @@
 #include "calibration/plate.h"
 #include "calibration/refstars.h"
 #include "calibration/ring_background.h"
+#include "calibration/sky_charts.h"
 #include "calibration/sky_to_pixel.h"
 #include "calibration/star_brightness.h"
 #include "calibration/star_catalog.h"
@@ -19,4 +20,5 @@ inline void ResetCalibrationModules() {
   ResetRingBackground();
   ResetStarBrightness();
   ResetFrameAnalysis();
+  ResetSkyCharts();
 }
