@@ -37,7 +37,7 @@ int SetPathFrame(const double pole[3], PathFrame* frame);
 // frame of the great circle from the first point to the second, its pole
 // u0 x u1, so that the frame longitude grows from the first point to the
 // second along the shorter arc.  Returns 1, or 0 (with the fallback frame)
-// when the points coincide or are opposite.
+// when their cross product is zero (equal, or exactly opposite, points).
 int SetPathFrameThrough(double ra0, double de0, double ra1, double de1, PathFrame* frame);
 
 // frame: as set above; v: equatorial vector; out: the same vector in the
