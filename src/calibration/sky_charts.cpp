@@ -217,8 +217,6 @@ int BuildCharts(const PlateSolution* plate, const ShowerEntry* showers, int show
 // length L and held to [L, pi].
 constexpr int kArcPoints = 18;
 constexpr int kArcValue = 32;  // added to the charts, so that crossing arcs brighten
-// Sidereal time per unit of UT.
-constexpr double kSiderealRate = 1.0027379096816837;
 
 // The distance behind the first point for X = omega k / sin h0, raised to
 // the path length L and held to pi.
@@ -262,7 +260,7 @@ void DrawRadiantArc(const PlateSolution* plate, const PathEnds& ends, float angu
   const TimeOfDay& t = ObservationTime;
   const double ut = t.Hour + t.Minute / 60.0 + t.Second / 3600.0;
   const double latitude = plate->Latitude * RadiansPerDegree;
-  const Horizon horizon{plate->SiderealTime0h + ut * kSiderealRate, std::sin(latitude), std::cos(latitude)};
+  const Horizon horizon{plate->SiderealTime0h + ut * LocalSiderealRate, std::sin(latitude), std::cos(latitude)};
 
   const double sinH0 = std::sin(std::asin(std::clamp(SinAltitude(horizon, ra0, de0), -1.0, 1.0)));
   const double omega = angularVelocity * RadiansPerDegree;  // radians per second

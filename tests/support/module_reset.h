@@ -4,6 +4,7 @@
 #pragma once
 
 #include "calibration/frame_analysis.h"
+#include "calibration/meteor_path.h"
 #include "calibration/plate.h"
 #include "calibration/refstars.h"
 #include "calibration/ring_background.h"
@@ -21,4 +22,5 @@ inline void ResetCalibrationModules() {
   ResetStarBrightness();
   ResetFrameAnalysis();
   ResetSkyCharts();
+  ResetMeanMeteorPath();
 }
