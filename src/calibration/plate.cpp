@@ -1,6 +1,7 @@
 #include "calibration/plate.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "calibration/least_squares.h"
 #include "calibration/sphere.h"
@@ -75,13 +76,24 @@ void DeriveTangentPoint(PlateSolution* record) {
   record->CenterOfPlateY = static_cast<float>(sumY / record->NumOfRefStars);
 }
 
+// The date and time settings from which the cached sidereal hours were
+// computed, as they stand: a conversion compares them byte for byte, which
+// costs less than building and comparing two instants on every call.
+struct TimeSettings {
+  DayMonthYear observationDate;
+  TimeOfDay observationTime;
+  YearMonthDay referenceDate;
+  WholeTimeOfDay referenceTime;
+};
+static_assert(sizeof(TimeSettings) == 12 * sizeof(std::int32_t), "compared byte for byte");
+
 // Module state: caches that spare repeated work between calls.
 struct PlateState {
-  // The sidereal hours between the last pair of instants: the tables of the
-  // sky-to-pixel conversion ask for them once per pixel with the same ones.
+  // The sidereal hours between the instants of the last settings seen: the
+  // tables of the sky-to-pixel conversion ask for them once per pixel with
+  // the same ones.
   bool siderealValid = false;
-  Instant observation{};
-  Instant reference{};
+  TimeSettings settings{};
   double siderealHours = 0.0;
   // The drift frame angles of the last call and their sines and cosines.
   bool driftValid = false;
@@ -90,39 +102,31 @@ struct PlateState {
 };
 PlateState state;
 
-// The sidereal hours between a new pair of instants, kept in the cache.
-double RefreshSiderealHours(const Instant& observation, const Instant& reference) {
-  state.siderealHours = SiderealHoursBetween(reference, observation);
-  state.observation = observation;
-  state.reference = reference;
+// The sidereal hours between the instants of new settings, kept in the cache.
+double RefreshSiderealHours(const TimeSettings& settings) {
+  state.siderealHours = SiderealHoursBetween(ReferenceInstant(), ObservationInstant());
+  state.settings = settings;
   state.siderealValid = true;
   return state.siderealHours;
 }
 
 // Sidereal hours from the reference instant to the observation instant of
-// the shared settings; the test for the cached pair is inlined into every
-// conversion.
+// the shared settings; the test for the cached settings is inlined into
+// every conversion.
 inline double SiderealHoursSinceReference() {
-  const Instant observation = ObservationInstant();
-  const Instant reference = ReferenceInstant();
-  if (state.siderealValid && observation == state.observation && reference == state.reference) {
-    return state.siderealHours;
-  }
-  return RefreshSiderealHours(observation, reference);
+  const TimeSettings now{ObservationDate, ObservationTime, ReferenceDate, ReferenceTime};
+  if (state.siderealValid && std::memcmp(&now, &state.settings, sizeof now) == 0) return state.siderealHours;
+  return RefreshSiderealHours(now);
 }
 
-// The transfer of the shared settings (see CurrentSkyTransfer).
-inline SkyTransfer TransferOfSettings() {
-  SkyTransfer transfer{OperationMode, 0.0, {DriftCorrection[0], DriftCorrection[1], DriftCorrection[2]}};
-  if (transfer.Mode != 1) transfer.SiderealHours = SiderealHoursSinceReference();
-  return transfer;
-}
-
-// The conversion of PixelToSky.  ComputeRaDe runs once per pixel of a frame,
-// so both public functions have it inlined rather than call one another.
+// The conversion of PixelToSky, with the transfer's parts as arguments.
+// ComputeRaDe runs once per pixel of a frame, so both public functions have
+// it inlined rather than call one another, and ComputeRaDe hands it the
+// shared settings as they stand.
 [[gnu::always_inline]] inline void ConvertPixel(const PlateSolution* record, float x, float y, float xOffset,
                                                 float yOffset, float raOffset, float deOffset,
-                                                const SkyTransfer& transfer, float* ra, float* de) {
+                                                std::int32_t mode, double siderealHours, const float* drift,
+                                                float* ra, float* de) {
   const double dx = (static_cast<double>(x) - xOffset) - record->CenterOfPlateX;
   const double dy = (static_cast<double>(y) - yOffset) - record->CenterOfPlateY;
   const double* const* k = record->PlateConstants;
@@ -153,16 +157,16 @@ inline SkyTransfer TransferOfSettings() {
   float r = static_cast<float>(alpha * 12.0 / Pi - raOffset / 900.0);
   float d = static_cast<float>(delta * 180.0 / Pi - deOffset / 60.0);
 
-  if (transfer.Mode != 1) {
-    const double s = transfer.SiderealHours;
-    if (transfer.Mode == 0) {
+  if (mode != 1) {
+    const double s = siderealHours;
+    if (mode == 0) {
       r = static_cast<float>(r + s);
     } else {
       // Drifting (and anything not unguided or guided): the camera turns in a
       // frame of its own at c/15.042 of the sky's rate.
-      const float a = transfer.Drift[0];
-      const float b = transfer.Drift[1];
-      const float rate = transfer.Drift[2];
+      const float a = drift[0];
+      const float b = drift[1];
+      const float rate = drift[2];
       RotateDriftFrame(r, d, a, b, 0, &r, &d);
       r = static_cast<float>(r - rate * s * kDriftRateFactor);
       RotateDriftFrame(r, d, a, b, 1, &r, &d);
@@ -234,18 +238,28 @@ void FitPlateConstants(PlateSolution* record) {
   FreeMatrix(normal, 1, nc, 1, nc);
 }
 
-SkyTransfer CurrentSkyTransfer() { return TransferOfSettings(); }
+SkyTransfer CurrentSkyTransfer() {
+  SkyTransfer transfer{OperationMode, 0.0, {DriftCorrection[0], DriftCorrection[1], DriftCorrection[2]}};
+  if (transfer.Mode != 1) transfer.SiderealHours = SiderealHoursSinceReference();
+  return transfer;
+}
 
 void PixelToSky(const PlateSolution* record, float x, float y, float xOffset, float yOffset, float raOffset,
                 float deOffset, const SkyTransfer& transfer, float* ra, float* de) {
-  ConvertPixel(record, x, y, xOffset, yOffset, raOffset, deOffset, transfer, ra, de);
+  ConvertPixel(record, x, y, xOffset, yOffset, raOffset, deOffset, transfer.Mode, transfer.SiderealHours,
+               transfer.Drift, ra, de);
 }
 
 void ComputeRaDe(const PlateSolution* record, float x, float y, float* ra, float* de, float xOffset,
                  float yOffset, float raOffset, float deOffset) {
-  const SkyTransfer transfer = TransferOfSettings();
-  if (transfer.Mode != 1) SiderealOffset = transfer.SiderealHours;
-  ConvertPixel(record, x, y, xOffset, yOffset, raOffset, deOffset, transfer, ra, de);
+  const std::int32_t mode = OperationMode;
+  double siderealHours = 0.0;
+  if (mode != 1) {
+    siderealHours = SiderealHoursSinceReference();
+    SiderealOffset = siderealHours;
+  }
+  ConvertPixel(record, x, y, xOffset, yOffset, raOffset, deOffset, mode, siderealHours, DriftCorrection, ra,
+               de);
 }
 
 void RotateDriftFrame(float ra, float de, float a, float b, int direction, float* raOut,
