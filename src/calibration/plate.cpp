@@ -119,14 +119,15 @@ inline double SiderealHoursSinceReference() {
   return RefreshSiderealHours(now);
 }
 
-// The conversion of PixelToSky, with the transfer's parts as arguments.
-// ComputeRaDe runs once per pixel of a frame, so both public functions have
-// it inlined rather than call one another, and ComputeRaDe hands it the
-// shared settings as they stand.
-[[gnu::always_inline]] inline void ConvertPixel(const PlateSolution* record, float x, float y, float xOffset,
-                                                float yOffset, float raOffset, float deOffset,
-                                                std::int32_t mode, double siderealHours, const float* drift,
-                                                float* ra, float* de) {
+// The two stages of PixelToSky, inlined into both public functions:
+// ComputeRaDe runs once per pixel of a frame, and it asks for the sidereal
+// hours only between the stages, as the transfer needs them.
+
+// The position of pixel (x, y), less the offsets, at the reference instant:
+// ra hours, de degrees.
+[[gnu::always_inline]] inline void PlatePosition(const PlateSolution* record, float x, float y, float xOffset,
+                                                 float yOffset, float raOffset, float deOffset, float* ra,
+                                                 float* de) {
   const double dx = (static_cast<double>(x) - xOffset) - record->CenterOfPlateX;
   const double dy = (static_cast<double>(y) - yOffset) - record->CenterOfPlateY;
   const double* const* k = record->PlateConstants;
@@ -154,28 +155,33 @@ inline double SiderealHoursSinceReference() {
   float alpha = 0.0F;
   float delta = 0.0F;
   VectorToSpherical(v, &alpha, &delta);
-  float r = static_cast<float>(alpha * 12.0 / Pi - raOffset / 900.0);
-  float d = static_cast<float>(delta * 180.0 / Pi - deOffset / 60.0);
+  *ra = static_cast<float>(alpha * 12.0 / Pi - raOffset / 900.0);
+  *de = static_cast<float>(delta * 180.0 / Pi - deOffset / 60.0);
+}
 
-  if (mode != 1) {
-    const double s = siderealHours;
-    if (mode == 0) {
-      r = static_cast<float>(r + s);
-    } else {
-      // Drifting (and anything not unguided or guided): the camera turns in a
-      // frame of its own at c/15.042 of the sky's rate.
-      const float a = drift[0];
-      const float b = drift[1];
-      const float rate = drift[2];
-      RotateDriftFrame(r, d, a, b, 0, &r, &d);
-      r = static_cast<float>(r - rate * s * kDriftRateFactor);
-      RotateDriftFrame(r, d, a, b, 1, &r, &d);
-      r = static_cast<float>(r + s);
-    }
-    if (r < 0.0F) r = static_cast<float>(r + 24.0 * std::ceil(-r / 24.0));
-    if (r >= 24.0F) r = static_cast<float>(r - 24.0 * std::floor(r / 24.0));
+// mode: not 1 (guided); s: sidereal hours from the reference instant;
+// drift: DriftCorrection a, b, c; ra, de: in/out, hours and degrees.
+// Carries a position from the reference to the observation instant and
+// wraps the right ascension into [0, 24).
+[[gnu::always_inline]] inline void CarryPosition(std::int32_t mode, double s, const float* drift, float* ra,
+                                                 float* de) {
+  float r = *ra;
+  float d = *de;
+  if (mode == 0) {
+    r = static_cast<float>(r + s);
+  } else {
+    // Drifting (and anything not unguided or guided): the camera turns in a
+    // frame of its own at c/15.042 of the sky's rate.
+    const float a = drift[0];
+    const float b = drift[1];
+    const float rate = drift[2];
+    RotateDriftFrame(r, d, a, b, 0, &r, &d);
+    r = static_cast<float>(r - rate * s * kDriftRateFactor);
+    RotateDriftFrame(r, d, a, b, 1, &r, &d);
+    r = static_cast<float>(r + s);
   }
-
+  if (r < 0.0F) r = static_cast<float>(r + 24.0 * std::ceil(-r / 24.0));
+  if (r >= 24.0F) r = static_cast<float>(r - 24.0 * std::floor(r / 24.0));
   *ra = r;
   *de = d;
 }
@@ -246,20 +252,17 @@ SkyTransfer CurrentSkyTransfer() {
 
 void PixelToSky(const PlateSolution* record, float x, float y, float xOffset, float yOffset, float raOffset,
                 float deOffset, const SkyTransfer& transfer, float* ra, float* de) {
-  ConvertPixel(record, x, y, xOffset, yOffset, raOffset, deOffset, transfer.Mode, transfer.SiderealHours,
-               transfer.Drift, ra, de);
+  PlatePosition(record, x, y, xOffset, yOffset, raOffset, deOffset, ra, de);
+  if (transfer.Mode != 1) CarryPosition(transfer.Mode, transfer.SiderealHours, transfer.Drift, ra, de);
 }
 
 void ComputeRaDe(const PlateSolution* record, float x, float y, float* ra, float* de, float xOffset,
                  float yOffset, float raOffset, float deOffset) {
-  const std::int32_t mode = OperationMode;
-  double siderealHours = 0.0;
-  if (mode != 1) {
-    siderealHours = SiderealHoursSinceReference();
-    SiderealOffset = siderealHours;
-  }
-  ConvertPixel(record, x, y, xOffset, yOffset, raOffset, deOffset, mode, siderealHours, DriftCorrection, ra,
-               de);
+  PlatePosition(record, x, y, xOffset, yOffset, raOffset, deOffset, ra, de);
+  if (OperationMode == 1) return;
+  const double s = SiderealHoursSinceReference();
+  SiderealOffset = s;
+  CarryPosition(OperationMode, s, DriftCorrection, ra, de);
 }
 
 void RotateDriftFrame(float ra, float de, float a, float b, int direction, float* raOut,
