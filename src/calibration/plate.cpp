@@ -89,9 +89,9 @@ static_assert(sizeof(TimeSettings) == 12 * sizeof(std::int32_t), "compared byte 
 
 // Module state: caches that spare repeated work between calls.
 struct PlateState {
-  // The sidereal hours between the instants of the last settings seen: the
-  // tables of the sky-to-pixel conversion ask for them once per pixel with
-  // the same ones.
+  // The sidereal hours between the instants of the last settings seen:
+  // ComputeRaDe runs once per pixel of a frame (the calibration grid, the
+  // catalogue's scale maps, a caller's own loops) with the same ones.
   bool siderealValid = false;
   TimeSettings settings{};
   double siderealHours = 0.0;
