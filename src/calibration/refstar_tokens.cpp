@@ -63,28 +63,6 @@ std::int64_t AppendDigit(std::int64_t value, int base, int digit) {
   return value * base + digit;
 }
 
-// Length of the decimal real at the start of s, 0 when there is none.
-std::size_t RealPrefixLength(std::string_view s) {
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
-  }
-  if (digits == 0) return 0;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    std::size_t j = i + 1;
-    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-    if (j < s.size() && IsDigit(s[j])) {
-      while (j < s.size() && IsDigit(s[j])) ++j;
-      i = j;
-    }
-  }
-  return i;
-}
-
 // True when the unsigned decimal real s, which is not zero, is 1 or more in
 // magnitude.  Used only for values outside the float range, to tell an
 // overflow from an underflow.
@@ -123,6 +101,49 @@ bool IsLarge(std::string_view s) {
 
 }  // namespace
 
+std::size_t DecimalRealLength(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j < s.size() && IsDigit(s[j])) {
+      while (j < s.size() && IsDigit(s[j])) ++j;
+      i = j;
+    }
+  }
+  return i;
+}
+
+std::size_t PrefixedIntegerLength(std::string_view text, std::int64_t* value) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++i;
+  int base = 10;
+  if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+      DigitValue(text[i + 2], 16) >= 0) {
+    base = 16;
+    i += 2;
+  } else if (i < text.size() && text[i] == '0') {
+    base = 8;
+  }
+  std::int64_t v = 0;
+  const std::size_t firstDigit = i;
+  for (; i < text.size() && DigitValue(text[i], base) >= 0; ++i) {
+    v = AppendDigit(v, base, DigitValue(text[i], base));
+  }
+  if (i == firstDigit) return 0;
+  *value = negative ? -v : v;
+  return i;
+}
+
 void StartTokens(TokenReader* reader, std::FILE* file) {
   reader->file = file;
   reader->length = 0;
@@ -144,7 +165,7 @@ TokenStatus ReadReal(TokenReader* reader, float* value) {
   std::string_view rest;
   const TokenStatus status = CurrentToken(reader, &rest);
   if (status != TokenStatus::Ok) return status;
-  const std::size_t length = RealPrefixLength(rest);
+  const std::size_t length = DecimalRealLength(rest);
   if (length == 0) return TokenStatus::NotANumber;
 
   // std::from_chars takes no leading plus sign.
@@ -165,26 +186,9 @@ TokenStatus ReadPrefixedInteger(TokenReader* reader, std::int64_t* value) {
   std::string_view rest;
   const TokenStatus status = CurrentToken(reader, &rest);
   if (status != TokenStatus::Ok) return status;
-
-  std::size_t i = 0;
-  const bool negative = !rest.empty() && rest[0] == '-';
-  if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) ++i;
-  int base = 10;
-  if (i + 2 < rest.size() && rest[i] == '0' && (rest[i + 1] == 'x' || rest[i + 1] == 'X') &&
-      DigitValue(rest[i + 2], 16) >= 0) {
-    base = 16;
-    i += 2;
-  } else if (i < rest.size() && rest[i] == '0') {
-    base = 8;
-  }
-  std::int64_t v = 0;
-  const std::size_t firstDigit = i;
-  for (; i < rest.size() && DigitValue(rest[i], base) >= 0; ++i) {
-    v = AppendDigit(v, base, DigitValue(rest[i], base));
-  }
-  if (i == firstDigit) return TokenStatus::NotANumber;
-  *value = negative ? -v : v;
-  reader->start += i;
+  const std::size_t length = PrefixedIntegerLength(rest, value);
+  if (length == 0) return TokenStatus::NotANumber;
+  reader->start += length;
   return TokenStatus::Ok;
 }
 

@@ -53,6 +53,16 @@ TokenStatus ReadReal(TokenReader* reader, float* value);
 // int64 range saturate.
 TokenStatus ReadPrefixedInteger(TokenReader* reader, std::int64_t* value);
 
+// text: any characters; returns the length of the decimal real at its start
+// (optional sign, digits with an optional fraction, optional exponent), 0
+// when there is none.  Shared by the readers of other text files.
+std::size_t DecimalRealLength(std::string_view text);
+
+// text: any characters; value: out, the integer with base prefix at its start
+// (as ReadPrefixedInteger reads it, saturating at the int64 range), left
+// alone when there is none.  Returns its length, 0 when there is none.
+std::size_t PrefixedIntegerLength(std::string_view text, std::int64_t* value);
+
 // token: a whole token; value: out, its leading decimal integer (optional
 // sign, decimal digits; the conversion stops at the first other character;
 // saturating at the int64 range).  Returns false, leaving value alone, when

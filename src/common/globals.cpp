@@ -25,6 +25,7 @@
   SETTING(std::int32_t, MinMoonDistance, NotSet)                                            \
   SETTING(std::int32_t, SolarAltitudeMode, NotSet)                                          \
   SETTING(std::int32_t, SunAltitudeLimit, NotSet)                                           \
+  SETTING(HourMinute, SolarLimitTime, (HourMinute{0, 0}))                                   \
   SETTING(std::int32_t, ImageWidth, 0)                                                      \
   SETTING(std::int32_t, ImageHeight, 0)                                                     \
   ARRAY(char, MessageBuffer, TextBufferSize)                                                \

@@ -44,6 +44,12 @@ struct WholeTimeOfDay {
   std::int32_t Second;
 };
 
+// UT time of day in whole minutes.
+struct HourMinute {
+  std::int32_t Hour;
+  std::int32_t Minute;
+};
+
 // One UT instant: a date and a time of day, whichever of the forms above
 // it was given in.
 struct Instant {
@@ -85,6 +91,9 @@ extern std::int32_t RestartTimeCheck;
 extern std::int32_t MinMoonDistance;
 extern std::int32_t SolarAltitudeMode;
 extern std::int32_t SunAltitudeLimit;
+// UT time of day at which the Sun reaches SunAltitudeLimit, written by the
+// observing-night report in solar mode; 0, 0 at start.
+extern HourMinute SolarLimitTime;
 
 // Frame size, pixels: 384 x 288 (PAL) or 320 x 240 (NTSC); 0 until the tool sets it.
 extern std::int32_t ImageWidth;

@@ -1,0 +1,281 @@
+#include "ephemeris/night_report.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "common/globals.h"
+#include "support/case_name.h"
+#include "support/plate_support.h"
+
+// Event times: tests/data/night_reference.py (PyEphem 4.1.4; see
+// night_events_test.cpp).  The report cuts times to the minute, so every
+// time checked here lies at least 8 seconds from a minute's end in the
+// reference.
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+class NightReportTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSharedSettings();
+    std::snprintf(DataDirectory, sizeof DataDirectory, "%s", KESTRIX_PLANET_SERIES_DIR);
+    OperationMode = 1;  // no approach unless a test asks for it
+    SolarAltitudeMode = 0;
+    RestartTimeCheck = 0;
+    SunAltitudeLimit = -12;
+    Site(50.0F, 10.0F);
+    Window(2021, 8, 12, 20, 7.0F);
+  }
+  void TearDown() override { ResetSharedSettings(); }
+
+  void Site(float latitude, float longitude) {
+    plate->Latitude = latitude;
+    plate->Longitude = longitude;
+  }
+  static void Window(int year, int month, int day, int hour, float hours) {
+    ObservationDate = {day, month, year};
+    ObservationTime = {hour, 0, 0.0F};
+    ObservationDuration = hours;
+  }
+  // The field's centre at a reference instant (degrees), for mode 0.
+  void Field(double raDeg, double deDeg, int year, int month, int day, int hour, int minute) {
+    OperationMode = 0;
+    plate->CenterRa = static_cast<float>(raDeg * kPi / 180.0);
+    plate->CenterDe = static_cast<float>(deDeg * kPi / 180.0);
+    ReferenceDate = {year, month, day};
+    ReferenceTime = {hour, minute, 0};
+  }
+
+  int Run() {
+    testing::internal::CaptureStdout();
+    const int result = ComputeSunAndMoon(plate.get());
+    output = testing::internal::GetCapturedStdout();
+    return result;
+  }
+  bool Printed(const std::string& text) const { return output.find(text) != std::string::npos; }
+
+  PlatePtr plate = NewClearedPlate();
+  std::string output;
+};
+
+// 50N 10E, 2021-08-12 20:00 for 7 h.  PyEphem: the Moon sets 20:42:42 and
+// rises 09:42:35, transit 14:40:46 at a geocentric 39.68, phase +0.2179; the
+// Sun sets 18:43:37 and rises 04:06:52; -12 degrees from 20:06:17 to 02:44:10.
+// The window ends at 03:00, after dawn.
+TEST_F(NightReportTest, NightWithTheEndCorrectedToDawn) {
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(output,
+            "Computing position of Moon and Sun ... ok!\n"
+            "\n"
+            "The Moon (phase=+0.22) sets at 20:42 and rises at 09:42.\n"
+            "It culminates 14:40 at 39.7\u00b0 altitude.\n"
+            "The Sun sets at 18:43 and rises at 04:06.\n"
+            "Between 20:06 and 02:44 it is below -12\u00b0 altitude.\n"
+            "\n"
+            "Recognition end time is corrected to 02:44!\n"
+            "\n");
+  EXPECT_STREQ(MessageBuffer, "WARNING1");
+  EXPECT_EQ(RecognitionEndTime.Hour, 2);
+  EXPECT_EQ(RecognitionEndTime.Minute, 44);
+  EXPECT_EQ(RecognitionEndTime.Second, 0);
+  EXPECT_EQ(ObservationDate.Day, 12);
+}
+
+struct RestartCase {
+  std::string name;
+  int restartHour, restartMinute;
+  float duration;          // of the window from 20:00
+  bool corrected;          // restart moved to dusk, 20:06
+  std::string statusWord;  // left in MessageBuffer
+};
+
+class NightReportRestartTest : public NightReportTest, public testing::WithParamInterface<RestartCase> {};
+
+// The restart time of day counts on the day that puts it nearest the middle
+// of the dark span 20:06 to 02:44 (23:25): 01:00 is the 01:00 after midnight,
+// inside the span.
+TEST_P(NightReportRestartTest, RestartOutsideTheDarkSpanMovesToDusk) {
+  const RestartCase& c = GetParam();
+  RestartTimeCheck = 1;
+  RecognitionRestartTime = {c.restartHour, c.restartMinute, 0};
+  Window(2021, 8, 12, 20, c.duration);
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(Printed("Recognition restart time is corrected to 20:06!\n\n"), c.corrected) << output;
+  EXPECT_EQ(RecognitionRestartTime.Hour, c.corrected ? 20 : c.restartHour);
+  EXPECT_EQ(RecognitionRestartTime.Minute, c.corrected ? 6 : c.restartMinute);
+  if (!c.statusWord.empty()) {
+    EXPECT_STREQ(MessageBuffer, c.statusWord.c_str());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, NightReportRestartTest,
+                         testing::Values(RestartCase{"EveningInside", 22, 0, 7.0F, false, "WARNING1"},
+                                         RestartCase{"AfterMidnightInside", 1, 0, 7.0F, false, "WARNING1"},
+                                         RestartCase{"BeforeDusk", 19, 0, 7.0F, true, "WARNING3"},
+                                         RestartCase{"Noon", 12, 0, 7.0F, true, "WARNING3"},
+                                         RestartCase{"AfterDawn", 3, 0, 7.0F, true, "WARNING3"},
+                                         // A window that ends at 01:00 corrects only the restart.
+                                         RestartCase{"OnlyTheRestart", 19, 0, 5.0F, true, "WARNING2"}),
+                         CaseName());
+
+// 2021-08-31 22:00 for 6 h: the middle is 01:00 of 1 September, so the
+// events are those of the next month (dusk 19:20:35 on 31 August, dawn
+// 03:20:18 on 1 September).  The restart 23:00 of the evening lies inside.
+TEST_F(NightReportTest, WindowOverTheMonthsEnd) {
+  Window(2021, 8, 31, 22, 6.0F);
+  RestartTimeCheck = 1;
+  RecognitionRestartTime = {23, 0, 0};
+  ASSERT_EQ(Run(), 1);
+  EXPECT_TRUE(Printed("Between 19:20 and 03:20 it is below -12\u00b0 altitude.\n\n")) << output;
+  EXPECT_TRUE(Printed("Recognition end time is corrected to 03:20!\n\n")) << output;
+  EXPECT_FALSE(Printed("Recognition restart")) << output;
+  EXPECT_STREQ(MessageBuffer, "WARNING1");
+  EXPECT_EQ(ObservationDate.Month, 8);
+  EXPECT_EQ(ObservationDate.Day, 31);
+}
+
+// 2021-12-13 17:00 for 13 h: dawn (-12) at 05:51:19.
+TEST_F(NightReportTest, WinterNightEndsAtDawn) {
+  Window(2021, 12, 13, 17, 13.0F);
+  ASSERT_EQ(Run(), 1);
+  EXPECT_TRUE(Printed("Recognition end time is corrected to 05:51!\n\n")) << output;
+}
+
+// 33.9S 151.2E, 2021-05-05 09:00 for 10 h: the waning Moon (-0.3229) set at
+// 04:05:44 and rises at 15:05:07.
+TEST_F(NightReportTest, SouthernNightWithAWaningMoon) {
+  Site(-33.9F, 151.2F);
+  Window(2021, 5, 5, 9, 10.0F);
+  ASSERT_EQ(Run(), 1);
+  EXPECT_TRUE(Printed("The Moon (phase=-0.32) sets at 04:05 and rises at 15:05.\n")) << output;
+}
+
+struct FailureCase {
+  std::string name;
+  float latitude;
+  int year, month, day, hour;
+  float duration;
+  std::string ending;  // the output's end
+};
+
+class NightReportFailureTest : public NightReportTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(NightReportFailureTest, NightThatDoesNotSuitTheObservation) {
+  const FailureCase& c = GetParam();
+  Site(c.latitude, 10.0F);
+  Window(c.year, c.month, c.day, c.hour, c.duration);
+  RestartTimeCheck = 1;
+  EXPECT_EQ(Run(), 0);
+  ASSERT_GE(output.size(), c.ending.size()) << output;
+  EXPECT_EQ(output.substr(output.size() - c.ending.size()), c.ending) << output;
+  // Nothing is corrected on a failing night.
+  EXPECT_EQ(RecognitionEndTime.Hour, NotSet);
+  EXPECT_EQ(RecognitionRestartTime.Hour, NotSet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nights, NightReportFailureTest,
+                         testing::Values(
+                             // The Sun never sets at 70N at the solstice (PyEphem: no setting).
+                             FailureCase{"MidnightSun", 70.0F, 2021, 6, 21, 20, 7.0F,
+                                         "ERROR: The Sun is circumpolar!\n"},
+                             // At 60N it sets (20:47:50) but stays above -12 degrees.
+                             FailureCase{"BrightNight", 60.0F, 2021, 6, 21, 20, 7.0F,
+                                         "The Sun sets at 20:47 and rises at 01:56.\nERROR: It is always "
+                                         "above an altitude of -12\u00b0!\n"},
+                             // At 60N the Sun's lowest altitude is -12.13 in the 24 hours from
+                             // 2021-05-10 12:00 and -11.87 from 2021-05-11 12:00 (PyEphem).  On
+                             // the night of the 10th the dawn of the next day does not converge:
+                             // it fails as such and is not shifted by a day into a time.
+                             FailureCase{"DawnWithoutConvergence", 60.0F, 2021, 5, 10, 20, 7.0F,
+                                         "\nERROR: Can't compute the dusk time!\n"},
+                             // On the 11th dusk is that of the evening before while the dawn after
+                             // the window never comes: no dark span, not one ending at 00:00.
+                             FailureCase{"DawnNeverComes", 60.0F, 2021, 5, 11, 12, 7.0F,
+                                         "ERROR: It is always above an altitude of -12\u00b0!\n"},
+                             FailureCase{"InvalidDate", 50.0F, 2021, 2, 30, 20, 7.0F,
+                                         "\nERROR: Invalid observation date in ComputeSunAndMoon.\n"}),
+                         CaseName());
+
+// Mode 0, the field on the Moon of 20:20 (PyEphem g_ra 194.395649, g_dec
+// -1.735986): the engine's estimate of the approach is 0.0983 degrees at
+// 20:19:03 (reference script), closer than MinMoonDistance.
+TEST_F(NightReportTest, MoonTooCloseToTheField) {
+  Field(194.395649, -1.735986, 2021, 8, 12, 20, 20);
+  MinMoonDistance = 10;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(
+      Printed("It culminates 14:40 at 39.7\u00b0 altitude.\n"
+              "Closest approach to the center of field of view: 0.1\u00b0 at 20:19\n"
+              "ERROR: The Moon approaches the field of view closer than 10\u00b0!\n"))
+      << output;
+  // MinMoonDistance left at NotSet never fails.
+  MinMoonDistance = NotSet;
+  EXPECT_EQ(Run(), 1);
+}
+
+// 2021-04-13 16:00 for 14 h, the field on the Moon of 2021-04-14 05:50
+// (g_ra 45.982135, g_dec 15.163672): the Moon sets at 19:40 and rises again
+// at 05:38; the approach in the morning span is 0.2453 degrees at 05:50:07
+// (reference script).
+TEST_F(NightReportTest, ApproachAfterTheMoonRisesAgain) {
+  Field(45.982135, 15.163672, 2021, 4, 14, 5, 50);
+  Window(2021, 4, 13, 16, 14.0F);
+  MinMoonDistance = 10;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(Printed("Closest approach to the center of field of view: 0.2\u00b0 at 05:50\n")) << output;
+}
+
+// 75N 10E, 2021-01-10 20:00 for 7 h: the Moon stays below the horizon all
+// day (PyEphem: at most -7.7 degrees); in mode 0 no approach line follows.
+TEST_F(NightReportTest, MoonThatDoesNotRise) {
+  Site(75.0F, 10.0F);
+  Window(2021, 1, 10, 20, 7.0F);
+  Field(0.0, 0.0, 2021, 1, 10, 20, 0);
+  Run();
+  EXPECT_TRUE(Printed("ok!\n\nThe Moon (phase=-0.0")) << output;
+  EXPECT_TRUE(Printed(") does not rise above the horizon.\nThe Sun does not rise above the horizon.\n"))
+      << output;
+  EXPECT_FALSE(Printed("Closest approach")) << output;
+}
+
+// Solar mode at 16:00: the Sun of 0h UT seen at 16:00 stands at 24.61
+// degrees (reference script; the Sun itself at 24.86), and reaches -12 at
+// 20:06:17.
+TEST_F(NightReportTest, SolarModeGivesTheTimeOfTheLimit) {
+  SolarAltitudeMode = NotSet;  // counts as set
+  Window(2021, 8, 12, 16, 7.0F);
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(output,
+            "\nComputing Solar altitude ... ok!\n"
+            "Current Solar altitude is 25\u00b0.\n"
+            "At 20:06 the Sun reaches -12\u00b0 altitude.\n");
+  EXPECT_EQ(SolarLimitTime.Hour, 20);
+  EXPECT_EQ(SolarLimitTime.Minute, 6);
+  EXPECT_EQ(SolarAltitudeMode, NotSet);
+}
+
+// At 21:00 the Sun is already below -12: solar mode ends.
+TEST_F(NightReportTest, SolarModeEndsWhenTheSunIsAlreadyBelowTheLimit) {
+  SolarAltitudeMode = 1;
+  Window(2021, 8, 12, 21, 7.0F);
+  ASSERT_EQ(Run(), 1);
+  EXPECT_TRUE(output.size() > 2 && output.substr(output.size() - 3) == ".\n\n") << output;
+  EXPECT_EQ(SolarAltitudeMode, 0);
+  EXPECT_EQ(SolarLimitTime.Hour, 0);
+  EXPECT_EQ(SolarLimitTime.Minute, 0);
+}
+
+TEST_F(NightReportTest, MissingSeriesFailsAfterTheProgressLine) {
+  std::snprintf(DataDirectory, sizeof DataDirectory, "%s", "/nonexistent-kestrix-directory");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(output,
+            "Computing position of Moon and Sun ... "
+            "\nERROR: Could not open ephemeris index file 'Planets.NDX' for read!\n");
+}
+
+}  // namespace
