@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -36,14 +35,6 @@ const std::string kEarlierLine = "an earlier line\n";
 // 1024 x 768 pixels.
 constexpr std::uintmax_t kDumpSize = 1078 + 1024 * 768;
 
-// One field-of-view line of the example camera with `pairs` points: the
-// header, then each azimuth and altitude with one decimal, then the line end.
-bool WellFormedLine(const std::string& line, int pairs) {
-  const std::regex form("CAM1,ffff0000,51\\.5000,13\\.2500,120(,[0-9]+\\.[0-9],-?[0-9]+\\.[0-9]){" +
-                        std::to_string(pairs) + "}\n");
-  return std::regex_match(line, form);
-}
-
 class EndingRoad : public testing::Test {
  protected:
   void SetUp() override {
@@ -65,7 +56,7 @@ class EndingRoad : public testing::Test {
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string file = ReadFileBytes(dir.File("out.txt"));
     ASSERT_EQ(file.rfind(kEarlierLine, 0), 0U) << file;
-    EXPECT_TRUE(WellFormedLine(file.substr(kEarlierLine.size()), 2)) << file;
+    EXPECT_TRUE(IsExampleCameraLine(file.substr(kEarlierLine.size()), 2)) << file;
   }
 
   TempDir dir;
@@ -149,7 +140,7 @@ TEST_F(EndingRoad, AnUnreachableDisplayGivesAHeadlessRun) {
   ASSERT_EQ(r.status, 0) << r.out;
 
   const std::string line = ReadFileBytes(dir.File("headless.txt"));
-  EXPECT_TRUE(WellFormedLine(line, 2)) << line;
+  EXPECT_TRUE(IsExampleCameraLine(line, 2)) << line;
   EXPECT_EQ(ReadFileBytes(dir.File("out.txt")), kEarlierLine + line);
   const std::string warning = ReadFileBytes(dir.File("Kestrix.err"));
   EXPECT_EQ(warning.rfind("WARNING: No window can be opened (", 0), 0U) << warning;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +93,16 @@ inline ToolResult RunKestrix(const std::vector<std::string>& args, const std::st
     result.status = WEXITSTATUS(status);
   }
   return result;
+}
+
+// True when `line` is one field-of-view line of the example camera
+// (examples/pal-camera.ref) named CAM1, permanent, colour Red, with `pairs`
+// points: the header, each azimuth and altitude with one decimal, the line
+// end.
+inline bool IsExampleCameraLine(const std::string& line, int pairs) {
+  const std::regex form("CAM1,ffff0000,51\\.5000,13\\.2500,120(,[0-9]+\\.[0-9],-?[0-9]+\\.[0-9]){" +
+                        std::to_string(pairs) + "}\n");
+  return std::regex_match(line, form);
 }
 
 // Polls `ready` every 20 ms until it holds; false after `limit`.
