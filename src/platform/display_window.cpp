@@ -257,15 +257,17 @@ void ShowDisplayWindow(long disp) {
     SDL_Quit();
     return;
   }
-  if (const char* driver = SDL_GetCurrentVideoDriver(); !ShowsWindows(driver)) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!ShowsWindows(driver)) {
     char reason[96];
-    std::snprintf(reason, sizeof reason, "the video driver '%s' shows no window", driver);
+    std::snprintf(reason, sizeof reason, "the video driver '%s' shows no window",
+                  driver != nullptr ? driver : "");
     WarnNoWindow(reason);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
     return;
   }
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) WatchDisplayConnection(OnDisplayLost);
+  if (std::strcmp(driver, "x11") == 0) WatchDisplayConnection(OnDisplayLost);
   state.window = SDL_CreateWindow("Kestrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   display->displayWidth, display->displayHeight, SDL_WINDOW_SHOWN);
   state.frame = SDL_CreateRGBSurfaceWithFormat(0, display->displayWidth, display->displayHeight, 8,
