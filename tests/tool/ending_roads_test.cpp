@@ -35,6 +35,35 @@ const std::string kEarlierLine = "an earlier line\n";
 // 1024 x 768 pixels.
 constexpr std::uintmax_t kDumpSize = 1078 + 1024 * 768;
 
+// Sets an environment variable (nullptr: removes it) for its own lifetime.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    const char* former = std::getenv(name);
+    if (former != nullptr) former_ = former;
+    wasSet_ = former != nullptr;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (wasSet_) {
+      ::setenv(name_.c_str(), former_.c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::string former_;
+  bool wasSet_ = false;
+};
+
 class EndingRoad : public testing::Test {
  protected:
   void SetUp() override {
@@ -124,18 +153,20 @@ TEST_F(EndingRoad, AnUnreachableDisplayGivesAHeadlessRun) {
   const ToolResult headless = RunKestrix({kExample, "image.bmp", "headless.txt"}, keys, dir.path());
   ASSERT_EQ(headless.status, 0) << headless.out;
 
-  ::unsetenv("KESTRIX_HEADLESS");
-  ::unsetenv("WAYLAND_DISPLAY");
-  const char* formerDisplay = std::getenv("DISPLAY");
-  const std::string former = formerDisplay != nullptr ? formerDisplay : "";
-  ::setenv("DISPLAY", display.c_str(), 1);
-  // A run that waits for the keys of a window nobody can see is killed
-  // after 30 seconds; a headless run takes well under one.
-  const ToolResult r = RunKestrix({kExample, "image.bmp", "out.txt"}, keys, dir.path(), seconds(30));
-  if (formerDisplay != nullptr) {
-    ::setenv("DISPLAY", former.c_str(), 1);
-  } else {
-    ::unsetenv("DISPLAY");
+  ToolResult r;
+  {
+    const ScopedVariable window("KESTRIX_HEADLESS", nullptr);
+    const ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
+    const ScopedVariable x11("DISPLAY", display.c_str());
+    // SDL's video subsystem keeps its D-Bus connection until the program
+    // ends, also when it finds no display; the leak checker of a sanitizer
+    // build cannot tell it from the project's memory.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const ScopedVariable leaks("ASAN_OPTIONS",
+                               (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str());
+    // A run that waits for the keys of a window nobody can see is killed
+    // after 30 seconds; a headless run takes well under one.
+    r = RunKestrix({kExample, "image.bmp", "out.txt"}, keys, dir.path(), seconds(30));
   }
   ASSERT_EQ(r.status, 0) << r.out;
 
