@@ -118,12 +118,8 @@ class TmuxSession : public testing::Test {
 };
 
 TEST_F(TmuxSession, TheDialogRunsInATerminal) {
-  // After the tool: its exit status and whether the terminal has its line
-  // mode back ("icanon", not "-icanon").
-  const std::string command = "cd " + Quoted(dir.path().string()) + " && " + Quoted(KESTRIX_EXECUTABLE) +
-                              " " + Quoted(std::string(KESTRIX_EXAMPLES_DIR) + "/pal-camera.ref") +
-                              " out.txt; echo EXIT=$?; stty -a | grep -o -e '-*icanon'; sleep 600";
-  ASSERT_EQ(std::system((tmux_ + "new-session -d -s main -x 160 -y 50 " + Quoted(command)).c_str()), 0);
+  Start(Quoted(KESTRIX_EXECUTABLE) + " " + Quoted(std::string(KESTRIX_EXAMPLES_DIR) + "/pal-camera.ref") +
+        " out.txt");
   ASSERT_TRUE(WaitFor("Camera Name: ")) << Screen();
   SendKeys("-l CAM1");
   SendKeys("Enter");
