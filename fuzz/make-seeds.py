@@ -10,6 +10,7 @@ python3; it replaces the files it writes and leaves others (inputs added by
 hand or from a fuzz run) alone.
 """
 
+import math
 import os
 import struct
 
@@ -291,8 +292,179 @@ def catalogues():
     write("star_catalog", "more-than-the-list", catalogue(grid, (limit[12.0] << 3, limit[12.0])))
 
 
+# --- shower lists ---------------------------------------------------------
+# Five bytes of settings before the list: byte 0 the year (bits 4-5: 2021,
+# 2024, 1900, 2023) and the month (bits 0-3), byte 1 the evening flag
+# (bits 5-6: 0, 1, NotSet, 1) and the day (bits 0-4), byte 2 the hour
+# (bits 3-7) and the minute / 8 (bits 0-2), byte 3 the latitude
+# (-90 + 180 b / 255), byte 4 the longitude (-180 + 360 b / 255).
+
+def shower_settings(year=2021, month=8, day=12, hour=0, minute=0, evening=0, latitude=50.0, longitude=10.0):
+    years = {2021: 0, 2024: 1, 1900: 2, 2023: 3}
+    flags = {0: 0, 1: 1, "not set": 2}
+    return bytes([years[year] << 4 | month, flags[evening] << 5 | day, hour << 3 | minute // 8,
+                  round((latitude + 90.0) * 255.0 / 180.0), round((longitude + 180.0) * 255.0 / 360.0)])
+
+
+def shower_lists():
+    example = open(os.path.join(TOP, "examples", "zelvar.shw"), "rb").read()
+    example_lines = example.splitlines(keepends=True)
+    comments = b"".join(l for l in example_lines if l.startswith(b"!"))
+    showers = [l for l in example_lines if not l.startswith(b"!")]
+
+    def shower(name, text, **settings):
+        write("shower_list", name, shower_settings(**settings) + (text if isinstance(text, bytes) else text.encode()))
+
+    def line_at(code, ra, dec, velocity=40):
+        return "%s Test 1/1 12/31 8/12 %.2f %.2f 0 0 5 %d 3.0\n" % (code, ra, dec, velocity)
+
+    # The example list (cut to its comments and a dozen showers) on dates of
+    # the showers' seasons and at sites from pole to pole.
+    short = comments + b"".join(showers[:12])
+    shower("example-perseids", example)
+    shower("example-geminids-equator", short, month=12, day=14, latitude=0.0, longitude=-70.0)
+    shower("example-quadrantids-evening", short, month=12, day=31, hour=20, evening=1)
+    shower("example-south-pole", short, month=10, day=21, latitude=-90.0, longitude=180.0)
+    shower("example-north-pole", short, month=8, day=12, hour=23, minute=56, latitude=90.0, longitude=-180.0)
+    shower("example-southern-site", b"".join(showers[:8]), month=7, day=30, latitude=-35.0, longitude=150.0)
+    shower("example-leap-day", b"".join(showers[:8]), year=2024, month=2, day=29, hour=13, evening="not set")
+    shower("example-common-year-february-29", b"".join(showers[:8]), year=2023, month=2, day=29, hour=18,
+           evening=1)
+    shower("example-april-31", b"".join(showers[:4]), month=4, day=31)
+    shower("example-month-13", b"".join(showers[:4]), month=13, day=1)
+    shower("example-day-0", b"".join(showers[:4]), month=1, day=0)
+    # The cases of the shower list tests.
+    shower("perseids", "PER Perseids 7/17 8/24 8/12 48 58 1.35 0.12 5 59 2.2\n")
+    shower("geminids-rise-and-set", "GEM Geminids 12/4 12/17 12/14 112 33 1.0 -0.15 5 35 2.6\n", month=12, day=14)
+    shower("zenith-attraction", line_at("LOW", 0.0, -41.0, 20) + line_at("OUT", 0.0, -60.0, 60))
+    shower("equatorial-radiant", line_at("EQU", 90.0, 0.0, 60))
+    shower("period-over-year-end", "QUA Quadrantids 12/28 1/12 1/3 230 49 0.8 -0.2 5 41 2.1\n", month=12, day=30)
+    shower("drift-over-north-pole", "NPO Pole 1/1 12/31 8/10 10 88 0 2.5 5 40 3.0\n")
+    shower("drift-three-folds", "FAR Far 1/1 12/31 2/8 350 85 0 -2.5 5 40 3.0\n")
+    shower("drift-over-south-pole", "SOU South 1/1 12/31 8/2 100 -85 0 -1 5 40 3.0\n", latitude=-50.0)
+    shower("ra-below-zero", "NEG Neg 1/1 12/31 8/22 1 60 1.5 0 5 40 3.0\n")
+    shower("ra-beyond-whole-turn", "POS Pos 1/1 12/31 8/2 359 60 6 0 5 40 3.0\n")
+    shower("duplicate-codes", line_at("DUP", 10.0, 20.0) + line_at("DUP", 30.0, 40.0) + line_at("dup", 50.0, 60.0))
+    shower("more-than-24", "".join(line_at("S%d" % (10 + k), 10.0 * k, 40.0) for k in range(30)))
+    shower("empty", "")
+    shower("comments-only", "! only\r\n   \t\r\n!a comment\n")
+    shower("long-lines", "!" + "x" * 600 + "\nGEM Geminids 1/1 12/31 8/12 112 33 1.0" + " " * 400 + "-0.15 5 35 2.6\n")
+    shower("field-forms", "ABC A-name-of-twenty-five-ch 1/1 12/31 0x8/014 10.5 +20 0 0 012 0x3B 2.5 extra\r\n")
+    shower("zero-byte-in-line", b"GEM Geminids 1/1 12/31 8/12 112 33 1.0 -0.15 5 35 2.6\0 ignored\n")
+    bad = {
+        "code-of-four": "GEMS Geminids 12/4 12/17 12/14 112 33 1.0 -0.15 5 80 2.6",
+        "octal-08": "GEM Geminids 12/4 12/17 08/12 112 33 1.0 -0.15 5 35 2.6",
+        "february-30": "GEM Geminids 2/30 12/17 12/14 112 33 1.0 -0.15 5 35 2.6",
+        "ra-360": "GEM Geminids 12/4 12/17 12/14 360 33 1.0 -0.15 5 35 2.6",
+        "ra-nan": "GEM Geminids 12/4 12/17 12/14 nan 33 1.0 -0.15 5 35 2.6",
+        "drift-inf": "GEM Geminids 12/4 12/17 12/14 112 33 inf -0.15 5 35 2.6",
+        "diameter-real": "GEM Geminids 12/4 12/17 12/14 112 33 1.0 -0.15 5.0 35 2.6",
+        "velocity-wraps": "GEM Geminids 12/4 12/17 12/14 112 33 1.0 -0.15 5 4294967331 2.6",
+        "index-hexadecimal": "GEM Geminids 12/4 12/17 12/14 112 33 1.0 -0.15 5 35 0x1p1",
+        "eleven-fields": "GEM Geminids 12/4 12/17 12/14 112 33 1.0 -0.15 5 35",
+        "code-alone": "GEM",
+    }
+    for name, text in bad.items():
+        shower("bad-" + name, line_at("GOD", 10.0, 20.0) + "! comment\n\n" + text + "\n" + line_at("AFT", 0, 0))
+
+
+# --- planetary series files ------------------------------------------------
+# Four bytes of settings, then the two files: bytes 0-1 the length of
+# planets.ndx, byte 2 the time (signed, quarter centuries), byte 3 the first
+# body to load (bits 0-3) and a load before the buffer exists (bit 7).
+
+def earth_series():
+    series = {(c, p): [] for c in "LBR" for p in range(6)}
+    with open(os.path.join(TOP, "data", "vsop87d-earth.csv")) as table:
+        next(table)
+        for row in table:
+            c, p, amplitude, phase, frequency = row.strip().split(",")
+            series[(c, int(p))].append((float(amplitude), float(phase), float(frequency)))
+    return [series[(c, p)] for c in "LBR" for p in range(6)]
+
+
+def planet_files(bodies, start=0):
+    """bodies: {number: 18 lists of terms}; the terms of each body follow one
+    another from record `start` on, the entries of empty bodies carry the
+    running record number."""
+    index = b""
+    terms = []
+    for body in range(9):
+        refs = []
+        for s in bodies.get(body, [[]] * 18):
+            refs.append((start + len(terms), len(s)))
+            terms.extend(s)
+        index += b"".join(struct.pack("<hh", f, n) for f, n in refs)
+    data = b"\0" * (24 * start) + b"".join(struct.pack("<ddd", *t) for t in terms)
+    return index, data
+
+
+def planet_input(index, data, t=0, first=0, without_buffer=False):
+    settings = struct.pack("<Hbb", len(index), t, first | (-128 if without_buffer else 0))
+    return settings + index + data
+
+
+def planet_series():
+    earth = earth_series()
+    cut = lambda n: [s[:n] for s in earth]
+    index, data = planet_files({3: cut(3)})
+
+    def planet(name, index, data, **settings):
+        write("planet_series", name, planet_input(index, data, **settings))
+
+    planet("earth-3-terms", index, data, first=3)
+    planet("earth-3-terms-all-bodies-loaded", index, data, t=-20, first=0)
+    planet("earth-20-terms-in-1000-years", *planet_files({3: cut(20)}), t=40, first=3)
+    planet("earth-60-terms", *planet_files({3: cut(60)}), t=1, first=3)
+    planet("two-bodies", *planet_files({1: cut(2), 4: [s[2:4] for s in earth]}), t=4, first=4)
+    planet("nine-bodies", *planet_files({b: [s[b:b + 1] for s in earth] for b in range(9)}), t=-4, first=5)
+    planet("records-from-5", *planet_files({3: cut(2)}, start=5), t=8, first=3)
+    planet("load-before-buffer", index, data, first=3, without_buffer=True)
+    # Hand-made terms of the series tests, exact at tau = 0.5 (T = 5).
+    exact = [[] for _ in range(18)]
+    exact[0] = [(1.5, 0.0, 0.0), (0.25, -1.0, 2.0)]
+    exact[1] = [(0.5, 0.0, 0.0)]
+    exact[6] = [(0.125, 0.0, 0.0)]
+    exact[8] = [(1.0, 0.5, -1.0)]
+    exact[12] = [(0.5, 0.0, 0.0)]
+    exact[17] = [(32.0, 0.0, 0.0)]
+    planet("exact-terms", *planet_files({1: exact}), t=20, first=1)
+    wide = [[] for _ in range(18)]
+    wide[0] = [(-0.5, 0.0, 0.0), (8.0 * math.pi, 0.0, 0.0)]
+    planet("longitude-of-many-turns", *planet_files({0: wide}))
+    odd = [[] for _ in range(18)]
+    odd[0] = [(float("nan"), 0.0, 0.0), (1.0, float("inf"), 0.0)]
+    odd[12] = [(1.0, 0.0, 1e300), (1e250, 1e6, 2.0)]
+    planet("not-finite-and-huge-terms", *planet_files({2: odd}), t=127, first=2)
+
+    def damaged(name, edit, **settings):
+        entries = [list(struct.unpack_from("<36h", index, 72 * b)) for b in range(9)]
+        edit(entries[3])
+        planet(name, b"".join(struct.pack("<36h", *e) for e in entries), data, first=3, **settings)
+
+    def set_field(at, value):
+        def edit(entry):
+            entry[at] = value
+        return edit
+
+    damaged("negative-count", set_field(2 * 9 + 1, -1))
+    damaged("negative-first", lambda e: e.__setitem__(slice(0, 36, 2), [v - 100 for v in e[0:36:2]]))
+    damaged("gap-between-series", lambda e: e.__setitem__(24, e[24] + 1))
+    damaged("overlapping-series", set_field(2 * 1, 2))
+    damaged("more-terms-than-slots", set_field(2 * 17 + 1, 2637))
+    damaged("count-of-32767", set_field(2 * 17 + 1, 32767))
+    damaged("first-of-32767", lambda e: e.__setitem__(slice(0, 36, 2), [32767] * 18))
+    planet("index-cut-in-the-entry", index[:72 * 4 - 1], data, first=3)
+    planet("data-one-byte-short", index, data[:-1], first=3)
+    planet("data-empty", index, b"", first=3)
+    planet("index-empty", b"", data)
+    planet("nothing", b"", b"")
+
+
 if __name__ == "__main__":
     refstars()
     bmps()
     keys()
     catalogues()
+    shower_lists()
+    planet_series()
