@@ -461,6 +461,86 @@ def planet_series():
     planet("nothing", b"", b"")
 
 
+# --- station files of tests/data/station_bmp.py ---------------------------
+
+def station_bmps(*names):
+    """{name: bytes} of the files that tests/data/station_bmp.py writes (PIL
+    and ImageMagick)."""
+    import subprocess
+    import tempfile
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run(["/usr/bin/python3", os.path.join(TOP, "tests", "data", "station_bmp.py"), "write", folder]
+                       + list(names), check=True)
+        return {name: open(os.path.join(folder, name + ".bmp"), "rb").read() for name in names}
+
+
+# --- input masks ----------------------------------------------------------
+# One byte before the file chooses the frame (bits 0-1): 32 x 4, 64 x 16,
+# 96 x 8 or 384 x 288 pixels.
+
+MASK_FRAMES = {(32, 4): 0, (64, 16): 1, (96, 8): 2, (384, 288): 3}
+
+
+def mask_bmp(width, height, masked, colours=((0, 0, 0), (255, 255, 255)), info_size=40, gap=0, bits=1,
+             compression=0, planes=1, top_down=False):
+    """A 1-bit BMP: `masked(x, y)` (y from the top) is true for the pixels of
+    colour 0; `gap` bytes between the colour table and the pixels."""
+    row_bytes = (width * bits + 31) // 32 * 4
+    offset = 14 + info_size + 4 * len(colours) + gap
+    out = bytearray(offset + row_bytes * height)
+    out[0:2] = b"BM"
+    struct.pack_into("<IHHI", out, 2, len(out), 0, 0, offset)
+    struct.pack_into("<IiiHHIIiiII", out, 14, info_size, width, -height if top_down else height, planes, bits,
+                     compression, row_bytes * height, 2835, 2835, len(colours), 0)
+    for i, (r, g, b) in enumerate(colours):
+        out[14 + info_size + 4 * i: 14 + info_size + 4 * i + 3] = bytes([b, g, r])
+    for y in range(height):
+        row = offset + (y if top_down else height - 1 - y) * row_bytes
+        for x in range(width):
+            if not masked(x, y):
+                out[row + x // 8] |= 0x80 >> (x % 8)
+    return bytes(out)
+
+
+def input_masks():
+    def mask(name, frame, data):
+        write("input_mask", name, bytes([MASK_FRAMES[frame]]) + data)
+
+    # The top row and the left eighth masked, as a station's mask would.
+    edge = lambda w, h: (lambda x, y: y == 0 or x < w // 8)
+    for frame in [(32, 4), (64, 16), (96, 8)]:
+        mask("edges-%dx%d" % frame, frame, mask_bmp(*frame, edge(*frame)))
+    w, h = 64, 16
+    mask("white-first", (w, h), mask_bmp(w, h, edge(w, h), colours=((255, 255, 255), (0, 0, 0))))
+    mask("equal-colours", (w, h), mask_bmp(w, h, edge(w, h), colours=((90, 90, 90), (90, 90, 90))))
+    mask("colours-by-sum", (w, h), mask_bmp(w, h, edge(w, h), colours=((200, 0, 0), (0, 100, 90))))
+    mask("centre-masked", (w, h), mask_bmp(w, h, lambda x, y: 12 <= x < 52 and 3 <= y < 13))
+    mask("centre-half-used", (w, h), mask_bmp(w, h, lambda x, y: 16 <= x < 32 and 4 <= y < 12))
+    mask("all-masked", (w, h), mask_bmp(w, h, lambda x, y: True))
+    for info_size in (52, 108, 124):
+        mask("header-%d" % info_size, (w, h), mask_bmp(w, h, edge(w, h), info_size=info_size))
+    mask("pixels-far-behind-header", (w, h), mask_bmp(w, h, edge(w, h), gap=1200))
+    mask("pixels-just-behind-read", (w, h), mask_bmp(w, h, edge(w, h), gap=1100 - 48))
+    mask("four-colours", (w, h), mask_bmp(w, h, edge(w, h), colours=((0, 0, 0), (255, 255, 255), (9, 9, 9), (1, 1, 1))))
+    good = mask_bmp(w, h, edge(w, h))
+    mask("wrong-frame", (32, 4), good)
+    mask("top-down", (w, h), mask_bmp(w, h, edge(w, h), top_down=True))
+    mask("four-bits", (w, h), mask_bmp(w, h, edge(w, h), bits=4))
+    mask("compressed", (w, h), mask_bmp(w, h, edge(w, h), compression=3))
+    mask("two-planes", (w, h), mask_bmp(w, h, edge(w, h), planes=2))
+    mask("one-byte-short", (w, h), good[:-1])
+    mask("header-only", (w, h), good[:62])
+    mask("no-signature", (w, h), b"MB" + good[2:])
+    damaged = bytearray(good)
+    struct.pack_into("<I", damaged, 10, 40)
+    mask("offset-inside-header", (w, h), bytes(damaged))
+    struct.pack_into("<II", damaged, 10, 62, 56)
+    mask("info-size-beyond-table", (w, h), bytes(damaged))
+    mask("empty", (w, h), b"")
+    # The masks of PIL and ImageMagick of the input mask tests.
+    for name, data in station_bmps("mask_pil", "mask_im3", "mask_imv").items():
+        mask(name, (384, 288), data)
+
 if __name__ == "__main__":
     refstars()
     bmps()
@@ -468,3 +548,4 @@ if __name__ == "__main__":
     catalogues()
     shower_lists()
     planet_series()
+    input_masks()
