@@ -541,6 +541,42 @@ def input_masks():
     for name, data in station_bmps("mask_pil", "mask_im3", "mask_imv").items():
         mask(name, (384, 288), data)
 
+
+# --- dark fields ----------------------------------------------------------
+# One byte before the file chooses the frame (bits 0-1): 10 x 7, 5 x 3,
+# 24 x 16 or 384 x 288 pixels.
+
+DARK_FRAMES = {(10, 7): 0, (5, 3): 1, (24, 16): 2, (384, 288): 3}
+
+
+def with_reserved(data, first, second):
+    return data[:6] + bytes([first, second]) + data[8:]
+
+
+def dark_fields():
+    def dark(name, frame, data):
+        write("dark_field", name, bytes([DARK_FRAMES[frame]]) + data)
+
+    for frame in [(10, 7), (5, 3), (24, 16)]:
+        dark("grey-%dx%d" % frame, frame, bmp(*frame, 8))
+    dark("reserved-bytes", (5, 3), with_reserved(bmp(5, 3, 8), 0x4B, 0xD7))
+    dark("top-down", (5, 3), bmp(5, 3, 8, top_down=True))
+    dark("colour", (5, 3), bmp(5, 3, 24))
+    dark("colour-top-down", (10, 7), bmp(10, 7, 24, top_down=True))
+    dark("four-bits", (10, 7), bmp(10, 7, 4))
+    dark("one-bit", (24, 16), bmp(24, 16, 1))
+    dark("header-124", (10, 7), bmp(10, 7, 8, info_size=124))
+    dark("wrong-size", (10, 7), bmp(7, 10, 8))
+    dark("truncated", (10, 7), bmp(10, 7, 8)[:-5])
+    dark("header-only", (10, 7), bmp(10, 7, 8)[:54])
+    dark("six-bytes", (10, 7), b"BM\x10\0\0\0")
+    dark("seven-bytes", (10, 7), b"BM\x10\0\0\0\x4b")
+    dark("empty", (10, 7), b"")
+    # The files of PIL of the dark field tests.
+    files = station_bmps("grey10", "dark384")
+    dark("pil-grey-10x7", (10, 7), files["grey10"])
+    dark("pil-dark-384x288", (384, 288), files["dark384"])
+
 if __name__ == "__main__":
     refstars()
     bmps()
@@ -549,3 +585,4 @@ if __name__ == "__main__":
     shower_lists()
     planet_series()
     input_masks()
+    dark_fields()
