@@ -57,8 +57,8 @@ Fixture& TheFixture() {
 // The first band of the file as the imaging layer imports it, when the file
 // is a dark field of the frame; else empty.
 std::vector<std::uint8_t> ExpectedPixels(const Fixture& fixture, Frame frame) {
-  const long buffer = MbufImport(fixture.file.c_str(), ImagingFileBmp, ImagingImportNewBuffer, fixture.system,
-                                 nullptr);
+  const long buffer =
+      MbufImport(fixture.file.c_str(), ImagingFileBmp, ImagingImportNewBuffer, fixture.system, nullptr);
   if (buffer == 0) return {};
   std::vector<std::uint8_t> pixels;
   const long bands = MbufInquire(buffer, ImagingSizeBand, nullptr);
@@ -74,7 +74,8 @@ std::vector<std::uint8_t> ExpectedPixels(const Fixture& fixture, Frame frame) {
   return pixels;
 }
 
-void CheckSubtraction(const std::uint8_t* data, std::size_t size, const unsigned char* dark, std::size_t pixels) {
+void CheckSubtraction(const std::uint8_t* data, std::size_t size, const unsigned char* dark,
+                      std::size_t pixels) {
   const auto frame = std::make_unique<unsigned char[]>(pixels);
   for (const long count : {static_cast<long>(pixels), static_cast<long>(pixels) - 1, 0L, -5L}) {
     // A frame of the input's bytes over and over.
@@ -111,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fill_n(pixels.get(), pixelCount, kUntouched);
   char reserved1 = kUntouchedReserved;
   char reserved2 = kUntouchedReserved;
-  const int result = LoadDarkfield(fixture.system, fixture.file.c_str(), frame.width, frame.height, pixels.get(),
-                                   &reserved1, &reserved2);
+  const int result = LoadDarkfield(fixture.system, fixture.file.c_str(), frame.width, frame.height,
+                                   pixels.get(), &reserved1, &reserved2);
   FUZZ_CHECK(ImagingLiveObjects() == fixture.alive);
 
   FUZZ_CHECK(reserved1 == (fileSize > 6 ? static_cast<char>(file[6]) : kUntouchedReserved));
@@ -120,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> expected = ExpectedPixels(fixture, frame);
   FUZZ_CHECK(result == (expected.empty() ? 0 : 1));
   if (result == 0) {
-    FUZZ_CHECK(std::all_of(pixels.get(), pixels.get() + pixelCount, [](unsigned char v) { return v == kUntouched; }));
+    FUZZ_CHECK(std::all_of(pixels.get(), pixels.get() + pixelCount,
+                           [](unsigned char v) { return v == kUntouched; }));
     return 0;
   }
   FUZZ_CHECK(std::memcmp(pixels.get(), expected.data(), pixelCount) == 0);

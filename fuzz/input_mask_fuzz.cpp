@@ -53,8 +53,8 @@ std::vector<std::uint8_t> ExpectedMask(const std::uint8_t* f, std::size_t n, Fra
   const std::uint64_t infoSize = U32(info);
   if (infoSize < 40 || infoSize > wanted || wanted - infoSize < 8) return {};
   if (static_cast<std::int32_t>(U32(info + 4)) != frame.width ||
-      static_cast<std::int32_t>(U32(info + 8)) != frame.height || U16(info + 12) != 1 || U16(info + 14) != 1 ||
-      U32(info + 16) != 0) {
+      static_cast<std::int32_t>(U32(info + 8)) != frame.height || U16(info + 12) != 1 ||
+      U16(info + 14) != 1 || U32(info + 16) != 0) {
     return {};
   }
   const auto pixels = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
@@ -68,11 +68,13 @@ std::vector<std::uint8_t> ExpectedMask(const std::uint8_t* f, std::size_t n, Fra
   long usable = 0;
   for (int y = 0; y < frame.height; ++y) {
     for (int x = 0; x < frame.width; ++x) {
-      const std::size_t i = static_cast<std::size_t>(frame.height - 1 - y) * static_cast<std::size_t>(frame.width) +
-                            static_cast<std::size_t>(x);
+      const std::size_t i =
+          static_cast<std::size_t>(frame.height - 1 - y) * static_cast<std::size_t>(frame.width) +
+          static_cast<std::size_t>(x);
       const bool set = ((bits[i / 8] >> (7 - i % 8)) & 1) != 0;
       const auto value = static_cast<std::uint8_t>(set ? on : 255 - on);
-      mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) + static_cast<std::size_t>(x)] = value;
+      mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) +
+           static_cast<std::size_t>(x)] = value;
       const bool central = y >= frame.height / 4 && y < 3 * frame.height / 4 && x >= frame.width / 4 &&
                            x < 3 * frame.width / 4;
       if (central && value == 255) ++usable;

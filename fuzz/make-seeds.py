@@ -577,6 +577,61 @@ def dark_fields():
     dark("pil-grey-10x7", (10, 7), files["grey10"])
     dark("pil-dark-384x288", (384, 288), files["dark384"])
 
+
+# --- 8-bit frames ---------------------------------------------------------
+# The file as it stands; the fuzz target lengthens it with zero bytes to the
+# length of its file-size field (at most 1 MiB), so that a frame to be halved
+# is a header and a few rows.
+
+def frame_header(width, height, rows=4):
+    """The layout of WriteBmp8 for a width x height frame: header, grey
+    table and the first `rows` stored rows, the file-size field the whole
+    length."""
+    stride = (width + 3) // 4 * 4
+    data = bytearray(bmp(width, height, 8))
+    return bytes(data[:1078 + rows * stride])
+
+
+def bmp8s():
+    for width, height in [(5, 3), (6, 2), (7, 1), (8, 2), (1, 1), (13, 4)]:
+        write("bmp8", "grey-%dx%d.bmp" % (width, height), bmp(width, height, 8))
+    write("bmp8", "grey-5x3-header-40-only.bmp", bmp(5, 3, 8, colours=0))
+    for width, height in [(768, 576), (640, 480), (384, 288), (320, 240)]:
+        write("bmp8", "frame-%dx%d.bmp" % (width, height), frame_header(width, height))
+    top_down = bytearray(frame_header(768, 576))
+    struct.pack_into("<i", top_down, 22, -576)
+    write("bmp8", "frame-768x576-top-down.bmp", bytes(top_down))
+    good = bmp(6, 2, 8)
+    write("bmp8", "last-row-without-padding.bmp", good[:-2])
+    write("bmp8", "last-row-cut.bmp", good[:-3])
+    write("bmp8", "header-cut.bmp", good[:40])
+    write("bmp8", "empty.bmp", b"")
+
+    def damaged(name, data, fmt, at, value):
+        out = bytearray(data)
+        struct.pack_into(fmt, out, at, value)
+        write("bmp8", name + ".bmp", bytes(out))
+
+    damaged("offset-33", good, "<I", 10, 33)
+    damaged("offset-34", good[:34] + good[-16:], "<I", 10, 34)
+    damaged("pixels-far-behind", good + bytes(1200) + good[-16:], "<I", 10, len(good) + 1200)
+    damaged("height-negative", good, "<i", 22, -2)
+    damaged("width-65536", good, "<i", 18, 65536)
+    gigapixel = bytearray(good)
+    struct.pack_into("<ii", gigapixel, 18, 65535, 16385)
+    write("bmp8", "over-a-gibipixel.bmp", bytes(gigapixel))
+    frame = frame_header(640, 480)
+    damaged("frame-two-planes", frame, "<H", 26, 2)
+    damaged("frame-four-bits", frame, "<H", 28, 4)
+    damaged("frame-compressed", frame, "<I", 30, 1)
+    damaged("frame-beyond-a-mebibyte", frame, "<I", 2, (1 << 20) + 1)
+    # Files of PIL and ImageMagick of the frame tests, cut after their
+    # first rows where they are large.
+    files = station_bmps("grey10", "grey768", "grey640", "grey400", "colour768", "magick4full", "palette48",
+                         "magick8", "rle8")
+    for name, data in files.items():
+        write("bmp8", "independent-%s.bmp" % name, data[:4096])
+
 if __name__ == "__main__":
     refstars()
     bmps()
@@ -586,3 +641,4 @@ if __name__ == "__main__":
     planet_series()
     input_masks()
     dark_fields()
+    bmp8s()
