@@ -22,8 +22,6 @@
 // BMP of half the size, the top-left pixel of each 2 x 2 block.  The source
 // is never changed, nor the destination unless halved, and no temporary file
 // is left behind.  Afterwards only the application and the system are alive.
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -120,20 +118,6 @@ Image ExpectedRead(const std::vector<std::uint8_t>& f, bool strict) {
   return image;
 }
 
-std::vector<std::uint8_t> FileBytes(const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return bytes;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long length = std::ftell(file);
-    std::rewind(file);
-    bytes.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-  }
-  std::fclose(file);
-  return bytes;
-}
-
 // Reads `path` through ReadBmp8 and compares with `expected`.
 void CheckRead(const std::string& path, bool strict, const Image& expected) {
   int width = kUntouchedSide;
@@ -179,20 +163,9 @@ std::vector<std::uint8_t> Layout(const Image& image) {
 void CheckWriteReadsBack(const Fixture& fixture, const Image& image) {
   std::remove(fixture.written.c_str());
   FUZZ_CHECK(WriteBmp8(fixture.written.c_str(), image.width, image.height, image.pixels.data()) == 1);
-  FUZZ_CHECK(FileBytes(fixture.written) == Layout(image));
+  FUZZ_CHECK(FileContents(fixture.written) == Layout(image));
   CheckRead(fixture.written, false, image);
   CheckRead(fixture.written, true, IsFrameSize(image.width, image.height) ? image : Image{});
-}
-
-int EntriesOf(const std::string& directory) {
-  DIR* dir = opendir(directory.c_str());
-  FUZZ_CHECK(dir != nullptr);
-  int entries = 0;
-  while (const dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) ++entries;
-  }
-  closedir(dir);
-  return entries;
 }
 
 // What HalveBmpFile must return for the file, and the halved frame for 1.
@@ -231,26 +204,26 @@ void CheckHalving(const Fixture& fixture, const std::vector<std::uint8_t>& file)
   const std::vector<std::uint8_t> marker(kMarker.begin(), kMarker.end());
 
   WriteInputFile(fixture.half, marker.data(), marker.size());
-  const int entries = EntriesOf(fixture.directory);
+  const int entries = DirectoryEntryCount(fixture.directory);
   FUZZ_CHECK(HalveBmpFile(fixture.system, fixture.input.c_str(), fixture.half.c_str()) == expected);
   FUZZ_CHECK(ImagingLiveObjects() == fixture.alive);
-  FUZZ_CHECK(EntriesOf(fixture.directory) == entries);
-  FUZZ_CHECK(FileBytes(fixture.input) == file);
+  FUZZ_CHECK(DirectoryEntryCount(fixture.directory) == entries);
+  FUZZ_CHECK(FileContents(fixture.input) == file);
   if (expected == 1) {
     CheckRead(fixture.half, true, half);
   } else {
-    FUZZ_CHECK(FileBytes(fixture.half) == marker);
+    FUZZ_CHECK(FileContents(fixture.half) == marker);
   }
 
   WriteInputFile(fixture.inPlace, file.data(), file.size());
-  const int entriesInPlace = EntriesOf(fixture.directory);
+  const int entriesInPlace = DirectoryEntryCount(fixture.directory);
   FUZZ_CHECK(HalveBmpFile(fixture.system, fixture.inPlace.c_str(), fixture.inPlace.c_str()) == expected);
   FUZZ_CHECK(ImagingLiveObjects() == fixture.alive);
-  FUZZ_CHECK(EntriesOf(fixture.directory) == entriesInPlace);
+  FUZZ_CHECK(DirectoryEntryCount(fixture.directory) == entriesInPlace);
   if (expected == 1) {
     CheckRead(fixture.inPlace, true, half);
   } else {
-    FUZZ_CHECK(FileBytes(fixture.inPlace) == file);
+    FUZZ_CHECK(FileContents(fixture.inPlace) == file);
   }
 }
 

@@ -632,6 +632,53 @@ def bmp8s():
     for name, data in files.items():
         write("bmp8", "independent-%s.bmp" % name, data[:4096])
 
+
+# --- segment files --------------------------------------------------------
+
+def segment(frame_count, record_length, run_count, scale, runs, records):
+    out = struct.pack("<hHhh", frame_count, record_length, run_count, scale)
+    out += b"".join(struct.pack("<hh", start, length) for start, length in runs)
+    return out + b"".join(records)
+
+
+def counting(first, length):
+    return bytes((first + i) & 255 for i in range(length))
+
+
+def segment_files():
+    import subprocess
+    import tempfile
+
+    def seg(name, data):
+        write("segment_file", name + ".seg", data)
+
+    # The hand-worked files of the segment tests.
+    valid = segment(-2, 26, 3, 288, [(0, 10), (0, 10), (4, 6)], [counting(100, 26), counting(0, 26)])
+    seg("three-descriptors", valid)
+    seg("odd-values", segment(-1, 9, 3, -5, [(5, 7), (100, 0), (-5, 2)], [counting(10, 9)]))
+    seg("zero-frames", segment(0, 4, 1, 288, [(6, 4)], []))
+    seg("halved", segment(3, 2, 1, 144, [(3, 2)], [b"\1\2", b"\3\4", b"\5\6"]))
+    many = lambda n: segment(-1, 600, n, 0, [(0, 1)] * n, [counting(0, 600)])
+    seg("576-descriptors", many(576))
+    seg("577-descriptors", many(577))
+    seg("run-count-negative", segment(-1, 4, -1, 0, [], [counting(0, 4)]))
+    seg("run-length-negative", segment(-1, 4, 2, 0, [(0, 6), (0, -2)], [counting(0, 4)]))
+    seg("lengths-past-the-record", segment(-1, 10, 2, 0, [(0, 6), (0, 5)], [counting(0, 10)]))
+    seg("frame-count-minus-32768", segment(-32768, 0, 0, 0, [], []))
+    seg("frame-count-minus-32767-empty-records", segment(-32767, 0, 0, 7, [], []))
+    seg("record-length-65535", segment(-1, 65535, 1, 0, [(0, 3)], [counting(0, 300)]))
+    seg("cut-in-the-header", valid[:7])
+    seg("cut-in-the-descriptors", valid[:18])
+    seg("cut-in-the-last-record", valid[:-1])
+    seg("one-byte", b"\xfe")
+    seg("empty", b"")
+    # Valid files of the struct reference of the segment tests.
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run(["/usr/bin/python3", os.path.join(TOP, "tests", "data", "segment_reference.py"), "random",
+                        folder, "16", "12"], check=True)
+        for i in range(12):
+            seg("random%d" % i, open(os.path.join(folder, "random%d.seg" % i), "rb").read())
+
 if __name__ == "__main__":
     refstars()
     bmps()
@@ -642,3 +689,4 @@ if __name__ == "__main__":
     input_masks()
     dark_fields()
     bmp8s()
+    segment_files()
