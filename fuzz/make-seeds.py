@@ -679,6 +679,74 @@ def segment_files():
         for i in range(12):
             seg("random%d" % i, open(os.path.join(folder, "random%d.seg" % i), "rb").read())
 
+
+# --- site tables ----------------------------------------------------------
+
+def site_record(code, longitude, latitude, east_west="E", north_south="N", deleted=b" "):
+    """A 112-byte record: deletion flag, code (5), name (40), longitude
+    degrees, minutes, seconds (3, 2, 4), latitude (2, 2, 4), height (4), the
+    letters, remark (43).  longitude, latitude: the three fields' texts,
+    right-aligned in their widths."""
+    fields = [f.rjust(w)[:w] for f, w in zip(longitude + latitude, (3, 2, 4, 2, 2, 4))]
+    record = (deleted + code.encode().ljust(5)[:5] + b"Seed site".ljust(40) + "".join(fields).encode()
+              + b"  10" + east_west.encode() + north_south.encode())
+    assert len(record) == 69, record
+    return record + b" " * 43
+
+
+def site_table(records, header_length=33, end_mark=True):
+    """The records behind a header whose length field is `header_length`
+    (the header itself at least 12 bytes)."""
+    header = bytearray(max(header_length, 12))
+    header[0] = 3
+    struct.pack_into("<IHH", header, 4, len(records), header_length, 112)
+    header[-1] = 0x0D
+    return bytes(header) + b"".join(records) + (b"\x1a" if end_mark else b"")
+
+
+def site_tables():
+    import subprocess
+    import tempfile
+
+    def table(name, data):
+        write("site_table", name + ".dbf", data)
+
+    # The tables of python3-dbf of the site table tests.
+    script = os.path.join(TOP, "tests", "data", "site_table.py")
+    for name, options in [("dbf-sites", []), ("dbf-no-end-mark", ["--no-end-mark"]), ("dbf-empty", ["--empty"])]:
+        with tempfile.TemporaryDirectory() as folder:
+            subprocess.run(["/usr/bin/python3", script, "write", folder] + options, check=True)
+            data = bytearray(open(os.path.join(folder, "xombsite.dbf"), "rb").read())
+            data[1:4] = bytes([121, 8, 12])  # the date of the last update, fixed: 2021-08-12
+            table(name, bytes(data))
+    full = open(os.path.join(CORPUS, "site_table", "dbf-no-end-mark.dbf"), "rb").read()
+    table("dbf-last-record-cut-before-its-letter", full[:417 + 6 * 112 + 68])
+    negative = bytearray(full)
+    negative[8:10] = b"\xff\xff"
+    table("dbf-negative-header-length", bytes(negative))
+    # Small tables of field forms.
+    table("field-forms", site_table([
+        site_record("00042", ("13", "15", "0.0"), ("51", "30", "0.0")),
+        site_record("00007", ("70", "40", "12.5"), ("33", "26", "42.0"), "W", "S"),
+        site_record("00001", ("+1", "+1", "+1.5"), ("-1", "-1", "-1.5")),
+        site_record("00002", ("1", "1.", ".5"), ("1", "1", "."), "E", "S"),
+        site_record("00003", ("x", "y", "zzzz"), ("ab", "cd", ".e.f")),
+        site_record("00004", ("999", "99", "9999"), ("99", "99", "9999"), "W", "S"),
+        site_record("00005", ("1e2", "1", "1e1"), ("1e", "1", "1e-1")),
+        site_record("00006", ("1 2", "- ", "+-3"), ("+ ", "-0", "  -0")),
+    ]))
+    one = lambda code: site_record(code, ("1", "1", "1"), ("1", "1", "1"))
+    table("short-code", site_table([one("0004"), one("\0")]))
+    table("header-length-0", site_table([one("00042")], header_length=0))
+    table("header-length-beyond-end", site_table([one("00042")], header_length=4000)[:600])
+    table("antipodes", site_table([site_record("00100", ("0", "0", "0"), ("0", "0", "0")),
+                                   site_record("00200", ("180", "0", "0"), ("0", "0", "0"), "W")]))
+    # Words that are numbers to std::from_chars but not decimal text.
+    table("infinity-and-not-a-number", site_table([site_record("00042", ("inf", "0", "nan"), ("-in", "f", "NAN")),
+                                                   site_record("00043", ("1", "1", "1"), ("1", "1", "1"))]))
+    table("nine-bytes", b"\3" * 9)
+    table("empty", b"")
+
 if __name__ == "__main__":
     refstars()
     bmps()
@@ -690,3 +758,4 @@ if __name__ == "__main__":
     dark_fields()
     bmp8s()
     segment_files()
+    site_tables()

@@ -32,7 +32,9 @@ struct Fixture {
   std::string inPlace = directory + "/in-place.seg";
 };
 
-std::int16_t I16(const std::uint8_t* p) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8)); }
+std::int16_t I16(const std::uint8_t* p) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
+}
 std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 void Put16(std::vector<std::uint8_t>* out, int value) {
