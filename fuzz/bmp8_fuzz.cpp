@@ -33,6 +33,7 @@
 #include "platform/imaging.h"
 #include "station/bmp8.h"
 #include "support/fuzz_support.h"
+#include "support/imaging_session.h"
 
 namespace {
 
@@ -46,21 +47,12 @@ struct Fixture {
   std::string written = directory + "/written.bmp";
   std::string half = directory + "/half.bmp";
   std::string inPlace = directory + "/in-place.bmp";
-  long application = 0;
-  long system = 0;
-  long alive = 0;
+  long system = TheImagingSession().system;
+  long alive = TheImagingSession().alive;
 };
 
 Fixture& TheFixture() {
-  static Fixture fixture = [] {
-    Fixture f;
-    f.application = MappAlloc(M_DEFAULT, nullptr);
-    f.system = MsysAlloc(ImagingSystemVga, M_DEFAULT, M_DEFAULT, nullptr);
-    FUZZ_CHECK(f.application != 0 && f.system != 0);
-    MappControl(ImagingErrorPrint, ImagingPrintDisable);
-    f.alive = ImagingLiveObjects();
-    return f;
-  }();
+  static Fixture fixture;
   return fixture;
 }
 

@@ -23,6 +23,7 @@
 #include "platform/imaging.h"
 #include "station/dark_field.h"
 #include "support/fuzz_support.h"
+#include "support/imaging_session.h"
 
 namespace {
 
@@ -36,21 +37,12 @@ constexpr char kUntouchedReserved = '?';
 
 struct Fixture {
   std::string file = ScratchDirectory() + "/dark.bmp";
-  long application = 0;
-  long system = 0;
-  long alive = 0;
+  long system = TheImagingSession().system;
+  long alive = TheImagingSession().alive;
 };
 
 Fixture& TheFixture() {
-  static Fixture fixture = [] {
-    Fixture f;
-    f.application = MappAlloc(M_DEFAULT, nullptr);
-    f.system = MsysAlloc(ImagingSystemVga, M_DEFAULT, M_DEFAULT, nullptr);
-    FUZZ_CHECK(f.application != 0 && f.system != 0);
-    MappControl(ImagingErrorPrint, ImagingPrintDisable);
-    f.alive = ImagingLiveObjects();
-    return f;
-  }();
+  static Fixture fixture;
   return fixture;
 }
 
