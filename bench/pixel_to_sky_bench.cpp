@@ -113,8 +113,8 @@ void CheckAgreement() {
     double pixel[2] = {x + 1.0, y + 1.0}, image[2], phi, theta, world[2];
     int status = 0;
     wcsp2s(&camera.wcs, 1, 2, pixel, image, &phi, &theta, world, &status);
-    worst = std::fmax(worst, SeparationDeg(ra * kPi / 12.0, de * kPi / 180.0, world[0] * kPi / 180.0,
-                                           world[1] * kPi / 180.0));
+    worst = std::fmax(worst, textbook::SeparationDeg(ra * kPi / 12.0, de * kPi / 180.0,
+                                                     world[0] * kPi / 180.0, world[1] * kPi / 180.0));
   }
   std::printf("largest difference ComputeRaDe - wcslib: %.2e degrees\n", worst);
   if (worst > 1e-4) std::abort();

@@ -36,7 +36,7 @@ RefStarFileContent CameraFile(int count) {
     RefStarFileEntry star = ladder[static_cast<std::size_t>(i) % ladder.size()];
     star.x = 0.5 + 383.0 * next();
     star.y = 0.5 + 287.0 * next();
-    const SkyPosition sky = CameraPixelToSky(camera, star.x, star.y);
+    const textbook::SkyPosition sky = CameraPixelToSky(camera, star.x, star.y);
     star.ra = sky.ra * 12.0 / std::numbers::pi;
     star.de = sky.de * 180.0 / std::numbers::pi;
     content.stars.push_back(star);

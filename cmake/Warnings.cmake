@@ -9,18 +9,21 @@ function(kestrix_target_warnings target)
 endfunction()
 
 # kestrix_subsystem_library(<name> [DEPS <targets>...] [SOURCES <files>...]
-#                           [EXTRA_SOURCES <files>...])
+#                           [EXTRA_SOURCES <files>...] [EXCLUDE <files>...])
 # One static library from the .cpp files of the calling folder (not of its
-# subfolders), or from SOURCES alone when a folder holds two libraries.
-# Headers are included as "<folder>/<file>.h" from src/.
+# subfolders) but those of EXCLUDE, or from SOURCES alone when a folder holds
+# two libraries.  Headers are included as "<folder>/<file>.h" from src/.
 # A folder without sources yet gives an interface library of the same name.
 function(kestrix_subsystem_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "DEPS;SOURCES;EXTRA_SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "DEPS;SOURCES;EXTRA_SOURCES;EXCLUDE")
   if(ARG_SOURCES)
     set(sources ${ARG_SOURCES})
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   list(APPEND sources ${ARG_EXTRA_SOURCES})
   if(sources)
     add_library(${name} STATIC ${sources})

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "calibration/calibration.h"
-#include "calibration/least_squares.h"
 #include "calibration/refstars.h"
 #include "common/globals.h"
 #include "support/fuzz_support.h"
@@ -45,13 +44,6 @@ struct Fixture {
 Fixture& TheFixture() {
   static Fixture fixture;
   return fixture;
-}
-
-void FreePlateConstants(PlateSolution* record) {
-  if (record->PlateConstants != nullptr) {
-    FreeMatrix(record->PlateConstants, 1, record->NumOfPlateConstants, 1, 2);
-    record->PlateConstants = nullptr;
-  }
 }
 
 // The record as the tool allocates it, all zero: the header and the entries

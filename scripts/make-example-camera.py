@@ -23,7 +23,7 @@ The camera is made up, so that its projection is known exactly:
   a camera that sees red stars a little brighter, with its limit near 7 mag.
 
 The end-to-end tests of the tool compute the azimuth and altitude of frame
-pixels from the same constants (see tests/tool/kestrix_end_to_end_test.cpp);
+pixels from the same constants (see tests/tool/field_of_view_line_test.cpp);
 change them together.
 
 Usage: scripts/make-example-camera.py [output]   (default examples/pal-camera.ref)

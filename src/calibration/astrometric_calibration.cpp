@@ -2,57 +2,36 @@
 
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
 #include "calibration/horizontal.h"
-#include "calibration/least_squares.h"
 #include "calibration/photometric_calibration.h"
 #include "calibration/plate.h"
 #include "calibration/sphere.h"
 #include "common/globals.h"
+#include "common/units.h"
 #include "tool/console/messages.h"
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-constexpr double kDegPerRad = 180.0 / kPi;
-
-// Ratio of sidereal to solar time, minus one.
-constexpr double kSiderealExcess = 0.0027378030920162232;
-
-// Angle between two sky positions (right ascension hours, declination
-// degrees), radians, from float64 unit vectors.
-double SeparationRad(double ra1, double de1, double ra2, double de2) {
-  const double a1 = ra1 * kPi / 12.0, d1 = de1 * kPi / 180.0;
-  const double a2 = ra2 * kPi / 12.0, d2 = de2 * kPi / 180.0;
-  return AngularDistance(std::sin(a1), std::cos(a1), std::sin(d1), std::cos(d1), std::sin(a2),
-                         std::cos(a2), std::sin(d2), std::cos(d2));
-}
 
 // Angle between the sky positions of two pixels, degrees.
 double PixelSeparationDeg(const PlateSolution* record, float x1, float y1, float x2, float y2) {
   float ra1 = 0.0F, de1 = 0.0F, ra2 = 0.0F, de2 = 0.0F;
   ComputeRaDe(record, x1, y1, &ra1, &de1, 0.0F, 0.0F, 0.0F, 0.0F);
   ComputeRaDe(record, x2, y2, &ra2, &de2, 0.0F, 0.0F, 0.0F, 0.0F);
-  return SeparationRad(ra1, de1, ra2, de2) * kDegPerRad;
+  return PositionSeparation(ra1, de1, ra2, de2) * DegreesPerRadian;
 }
+
+// The tangent point in the report's units: right ascension hours and
+// declination degrees.
+double CenterRaHours(const PlateSolution* record) { return record->CenterRa * 12.0 / Pi; }
+double CenterDeDegrees(const PlateSolution* record) { return record->CenterDe * DegreesPerRadian; }
 
 }  // namespace
-
-bool ReallocatePlateConstants(PlateSolution* record) {
-  if (record->PlateConstants != nullptr) {
-    FreeMatrix(record->PlateConstants, 1, record->NumOfPlateConstants, 1, 2);
-  }
-  const int order = record->OrderOfPlateConstants;
-  record->NumOfPlateConstants = static_cast<std::int16_t>((order * (order + 3) + 2) / 2);
-  record->PlateConstants = AllocMatrix(1, record->NumOfPlateConstants, 1, 2);
-  return record->PlateConstants != nullptr;
-}
 
 double StarResidualArcmin(const PlateSolution* record, const RefStar& star) {
   float ra = 0.0F, de = 0.0F;
   ComputeRaDe(record, star.X, star.Y, &ra, &de, 0.0F, 0.0F, 0.0F, 0.0F);
-  return SeparationRad(ra, de, star.Ra, star.De) * kDegPerRad * 60.0;
+  return PositionSeparation(ra, de, star.Ra, star.De) * DegreesPerRadian * 60.0;
 }
 
 void FitAtPlateCentre(PlateSolution* record, float* residuals) {
@@ -69,8 +48,8 @@ void FitAtPlateCentre(PlateSolution* record, float* residuals) {
   ComputeRaDe(record, centerX, centerY, &ra, &de, 0.0F, 0.0F, 0.0F, 0.0F);
   record->CenterOfPlateX = centerX;
   record->CenterOfPlateY = centerY;
-  record->CenterRa = static_cast<float>(ra * kPi / 12.0);
-  record->CenterDe = static_cast<float>(de * kPi / 180.0);
+  record->CenterRa = static_cast<float>(ra * Pi / 12.0);
+  record->CenterDe = static_cast<float>(de * Pi / 180.0);
 
   const std::int32_t n = record->NumOfRefStars;
   RefStar* stars = record->RefStars;
@@ -94,7 +73,24 @@ void FitAtPlateCentre(PlateSolution* record, float* residuals) {
   }
 }
 
-void PrintReportHead(PlateSolution* record, std::int32_t fileMode) {
+void ComputeReportFields(PlateSolution* record) {
+  record->SiderealTime0h = static_cast<float>(
+      SiderealTimeAt0h(ReferenceDate.Year, ReferenceDate.Month, ReferenceDate.Day, record->Longitude));
+  // The tangent point at the reference instant.  A guided camera's file has
+  // no date: the not-set values are used as they stand.
+  const Instant reference = ReferenceInstant();
+  const Instant midnight{reference.Year, reference.Month, reference.Day, 0, 0, 0.0};
+  const double lst = record->SiderealTime0h + SiderealHoursBetween(midnight, reference);
+  ComputeAltAz(static_cast<float>(CenterRaHours(record)), static_cast<float>(CenterDeDegrees(record)),
+               static_cast<float>(lst), record->Latitude, &record->CenterAz, &record->CenterAlt);
+
+  const auto width = static_cast<float>(ImageWidth);
+  const auto height = static_cast<float>(ImageHeight);
+  record->FieldWidth = static_cast<float>(PixelSeparationDeg(record, 0.0F, 0.0F, width, 0.0F));
+  record->FieldHeight = static_cast<float>(PixelSeparationDeg(record, 0.0F, 0.0F, 0.0F, height));
+}
+
+void PrintReportHead(const PlateSolution* record, std::int32_t fileMode) {
   if (fileMode == 0) ReportMessage("Operation mode          : unguided\n");
   if (fileMode == 1) ReportMessage("Operation mode          : guided\n");
   if (fileMode == 2) ReportMessage("Operation mode          : drifting\n");
@@ -119,28 +115,10 @@ void PrintReportHead(PlateSolution* record, std::int32_t fileMode) {
   ReportMessage("Video contrast          : %i\n", VideoContrast);
   ReportMessage("Gamma correction        : %.2f\n", GammaCorrection);
   ReportMessage("Order of plate constants: %i\n", record->OrderOfPlateConstants);
-  const double centerRaHours = record->CenterRa * 12.0 / kPi;
-  const double centerDeDeg = record->CenterDe * kDegPerRad;
-  ReportMessage("Center of plate RA      : %.4f h\n", centerRaHours);
-  ReportMessage("Center of plate DE      : %.4f \xF8\n", centerDeDeg);
-
-  // The tangent point at the reference instant.  A guided camera's file has
-  // no date: the not-set values are used as they stand.
-  record->SiderealTime0h = static_cast<float>(
-      SiderealTimeAt0h(ReferenceDate.Year, ReferenceDate.Month, ReferenceDate.Day, record->Longitude));
-  const double dayFraction =
-      (3600.0 * ReferenceTime.Hour + 60.0 * ReferenceTime.Minute + ReferenceTime.Second) / 86400.0;
-  const double siderealDays = dayFraction + dayFraction * kSiderealExcess;
-  const double lst = record->SiderealTime0h + 24.0 * siderealDays;
-  ComputeAltAz(static_cast<float>(centerRaHours), static_cast<float>(centerDeDeg),
-               static_cast<float>(lst), record->Latitude, &record->CenterAz, &record->CenterAlt);
+  ReportMessage("Center of plate RA      : %.4f h\n", CenterRaHours(record));
+  ReportMessage("Center of plate DE      : %.4f \xF8\n", CenterDeDegrees(record));
   ReportMessage("Center of plate Alt     : %.1f \xF8\n", record->CenterAlt);
   ReportMessage("Center of plate Az      : %.1f \xF8\n", record->CenterAz);
-
-  const auto width = static_cast<float>(ImageWidth);
-  const auto height = static_cast<float>(ImageHeight);
-  record->FieldWidth = static_cast<float>(PixelSeparationDeg(record, 0.0F, 0.0F, width, 0.0F));
-  record->FieldHeight = static_cast<float>(PixelSeparationDeg(record, 0.0F, 0.0F, 0.0F, height));
   ReportMessage("Size of field of view   : %.1f x %.1f \xF8\n", record->FieldWidth, record->FieldHeight);
 }
 

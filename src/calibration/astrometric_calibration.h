@@ -18,12 +18,6 @@ struct ResidualTotals {
   double magnitudeRms;  // magnitudes, photometric residuals of the measured stars
 };
 
-// record: a PlateSolution with OrderOfPlateConstants 1 to 3.  Frees the
-// PlateConstants matrix it holds and allocates one for the order (setting
-// NumOfPlateConstants).  Returns false when the allocation fails (the
-// pointer is then null).
-bool ReallocatePlateConstants(PlateSolution* record);
-
 // record: calibrated PlateSolution; star: a reference star.  Returns the
 // angle between the sky position of the star's pixel (X, Y) and its
 // catalogue position, arc minutes, from float64 unit vectors.
@@ -38,10 +32,17 @@ double StarResidualArcmin(const PlateSolution* record, const RefStar& star);
 // (positions at the reference instant); the caller restores it.
 void FitAtPlateCentre(PlateSolution* record, float* residuals);
 
-// record: fitted; fileMode: the operation mode read from the file.  Fills
-// SiderealTime0h, CenterAlt, CenterAz, FieldWidth and FieldHeight and prints
-// the report from the operation mode to the size of the field of view.
-void PrintReportHead(PlateSolution* record, std::int32_t fileMode);
+// record: fitted.  Fills the five fields of the report header:
+// SiderealTime0h (of ReferenceDate), CenterAlt and CenterAz (the tangent
+// point at the reference instant; a guided camera's not-set date is used as
+// it stands), FieldWidth and FieldHeight (the angles along the frame's top
+// and left edges, degrees).
+void ComputeReportFields(PlateSolution* record);
+
+// record: with ComputeReportFields done; fileMode: the operation mode read
+// from the file.  Prints the report from the operation mode to the size of
+// the field of view.
+void PrintReportHead(const PlateSolution* record, std::int32_t fileMode);
 
 // record: fitted.  Sets FieldSizeDeg: the angle between the pixels
 // (ImageWidth / 2, 0) and (ImageWidth / 2, ImageHeight - 1), whole degrees.

@@ -67,3 +67,27 @@ static_assert(std::is_standard_layout_v<PlateSolution>);
 // Raised by every plate-constant fit, so that a cache built from a plate
 // solution can tell cheaply that the calibration has changed since.
 extern std::uint32_t PlateFitCount;
+
+// Life cycle of a PlateSolution and of its plate-constant matrix.
+
+// order: OrderOfPlateConstants, 1 to 3.  Returns the number of plate
+// constants per axis, (order + 1)(order + 2) / 2: 3, 6 or 10.
+std::int16_t PlateConstantCount(int order);
+
+// Returns a PlateSolution of zero bytes (no matrix, every count 0), as the
+// tool allocates it, or nullptr when memory is short.  FreePlateSolution
+// releases it.
+PlateSolution* NewPlateSolution();
+
+// record: a PlateSolution with OrderOfPlateConstants 1 to 3.  Frees the
+// PlateConstants matrix it holds and allocates one for the order (setting
+// NumOfPlateConstants), [1..NumOfPlateConstants][1..2].  Returns false when
+// the allocation fails (the pointer is then null).
+bool ReallocatePlateConstants(PlateSolution* record);
+
+// record: a PlateSolution.  Frees its PlateConstants matrix, if any, and
+// sets the pointer to null.
+void FreePlateConstants(PlateSolution* record);
+
+// record: from NewPlateSolution, or nullptr.  Frees the matrix and the record.
+void FreePlateSolution(PlateSolution* record);

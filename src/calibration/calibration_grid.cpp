@@ -70,7 +70,7 @@ void DrawCalibrationGrid(const PlateSolution* record, std::uint8_t* image, float
 
   for (std::int32_t i = 0; i < record->NumOfRefStars; ++i) {
     const RefStar& star = record->RefStars[i];
-    DrawDiamond(image, static_cast<int>(std::floor(star.X)), static_cast<int>(std::floor(star.Y)),
-                StarMarkRadius(residuals[i], residualScale), kMarkValue, 1);
+    DrawDiamond(image, FloorPixel(star.X), FloorPixel(star.Y), StarMarkRadius(residuals[i], residualScale),
+                kMarkValue, 1);
   }
 }

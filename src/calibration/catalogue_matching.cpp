@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "calibration/detection_markers.h"
+#include "calibration/drawing.h"
 #include "calibration/plate.h"
 #include "common/globals.h"
 
@@ -19,7 +20,7 @@ void ShiftProjectedStars(RefStar* list, int count, int frameNumber, const int* r
   const double secondsPerFrame = PalMode != 0 ? 0.04 : 1.0 / 30.0;
   for (int i = 0; i < count; ++i) {
     RefStar& star = list[i];
-    const int row = std::clamp(static_cast<int>(std::floor(star.Y + 0.5)), 0, ImageHeight - 1);
+    const int row = std::clamp(NearestPixel(star.Y), 0, ImageHeight - 1);
     const double dt = (frameNumber - rowFrameNumbers[row]) * secondsPerFrame;
     double ra = star.Ra + dt / 3600.0;
     ra = std::floor(ra * 10000.0) * 0.0001;

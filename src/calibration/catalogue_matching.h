@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "calibration/calibration.h"
-#include "calibration/frame_analysis.h"
+#include "calibration/star_detection.h"
 
 // list: projected stars, count entries; frameNumber: the current frame;
 // rowFrameNumbers: ImageHeight entries, the frame in which each row was

@@ -13,10 +13,6 @@ namespace {
 constexpr int kMatchedValue = 255;
 constexpr int kUnmatchedValue = 64;
 
-// floor(v) as an int, kept in a range where it cannot overflow; beyond it
-// every marker lies off the frame anyway.
-int FloorToInt(double v) { return static_cast<int>(std::clamp(std::floor(v), -1.0e6, 1.0e6)); }
-
 // Markers are centred in the frame, so none reaches beyond the frame's width
 // plus height from its centre; larger sizes draw as that one, the same
 // pixels, without a loop over a million pixels off the frame.
@@ -28,14 +24,14 @@ int WithinFrameReach(int size) {
 // Rings of a star's diamond: one more for each magnitude brighter than the
 // faintest measured reference star.
 int DiamondRadius(const PlateSolution* plate, float magnitude) {
-  return WithinFrameReach(FloorToInt(static_cast<double>(plate->MaxRefStarMagnitude) - magnitude) + 2);
+  return WithinFrameReach(FloorPixel(static_cast<double>(plate->MaxRefStarMagnitude) - magnitude) + 2);
 }
 
 // Half-size of a detection's cross; below 0 for a faint one, whose lines run
 // the other way.
 int CrossHalfSize(const PlateSolution* plate, float magnitude) {
   return WithinFrameReach(
-      FloorToInt((static_cast<double>(plate->MaxRefStarMagnitude) - magnitude + 2.0) * 0.5));
+      FloorPixel((static_cast<double>(plate->MaxRefStarMagnitude) - magnitude + 2.0) * 0.5));
 }
 
 // Two diagonal lines through a centre, without arrow, in set mode.
@@ -48,12 +44,12 @@ void DrawCross(std::uint8_t* image, int left, int top, int right, int bottom, in
 
 void DrawMatchedPair(const PlateSolution* plate, const RefStar& star, const DetectedStar& detection,
                      std::uint8_t* starPixels) {
-  DrawDiamond(starPixels, FloorToInt(star.X + 0.5), FloorToInt(star.Y + 0.5),
-              DiamondRadius(plate, star.Magnitude), kMatchedValue, 0);
+  DrawDiamond(starPixels, NearestPixel(star.X), NearestPixel(star.Y), DiamondRadius(plate, star.Magnitude),
+              kMatchedValue, 0);
   const int s = std::max(1, CrossHalfSize(plate, detection.Magnitude));
   const double x = detection.X;
   const double y = detection.Y;
-  DrawCross(starPixels, FloorToInt(x - s), FloorToInt(y - s), FloorToInt(x + s), FloorToInt(y + s),
+  DrawCross(starPixels, FloorPixel(x - s), FloorPixel(y - s), FloorPixel(x + s), FloorPixel(y + s),
             kMatchedValue);
 }
 
@@ -66,16 +62,16 @@ int MarkUnmatched(const PlateSolution* plate, const RefStar* list, int count,
   for (int i = 0; i < count; ++i) {
     const RefStar& star = list[i];
     if (star.X <= 0.0F) continue;
-    DrawDiamond(starPixels, FloorToInt(star.X), FloorToInt(star.Y),
-                DiamondRadius(plate, star.Magnitude), kUnmatchedValue, 0);
+    DrawDiamond(starPixels, FloorPixel(star.X), FloorPixel(star.Y), DiamondRadius(plate, star.Magnitude),
+                kUnmatchedValue, 0);
   }
 
   int persistent = 0;
   for (int j = 0; j < detected; ++j) {
     const DetectedStar& detection = stars[j];
     if (detection.X <= 0.0F) continue;
-    const int px = FloorToInt(detection.X);
-    const int py = FloorToInt(detection.Y);
+    const int px = FloorPixel(detection.X);
+    const int py = FloorPixel(detection.Y);
     // Detections lie strictly inside the frame's one-pixel border.
     std::uint16_t& hits = hitCounts[static_cast<long>(py) * ImageWidth + px];
     if (hits < UINT16_MAX) ++hits;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "calibration/calibration.h"
-#include "calibration/frame_analysis.h"
+#include "calibration/star_detection.h"
 
 // plate: MaxRefStarMagnitude for the marker sizes; star, detection: a
 // matched pair, both still unmarked (X > 0); starPixels: byte image.  Draws

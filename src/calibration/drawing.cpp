@@ -4,11 +4,9 @@
 #include <initializer_list>
 
 #include "common/globals.h"
+#include "common/units.h"
 
 namespace {
-
-// The pixel of a computed position: the nearest one, halves upwards.
-int NearestPixel(float v) { return static_cast<int>(std::floor(static_cast<double>(v) + 0.5)); }
 
 // Ring i of a diamond: the 4 i pixels at city-block distance i from (x, y).
 void DrawRing(std::uint8_t* image, int x, int y, int i, int value) {
@@ -30,6 +28,15 @@ void DrawStroke(std::uint8_t* image, float px, float py, float stepX, float step
 }
 
 }  // namespace
+
+int FloorPixel(double v) {
+  const double p = std::floor(v);
+  if (!(p > -FarPixel)) return -FarPixel;
+  if (p > FarPixel) return FarPixel;
+  return static_cast<int>(p);
+}
+
+int NearestPixel(double v) { return FloorPixel(v + 0.5); }
 
 void SetPixel(std::uint8_t* image, int x, int y, int value, int add) {
   if (x < 0 || x >= ImageWidth || y < 0 || y >= ImageHeight) return;
@@ -74,7 +81,7 @@ void DrawLineArrow(std::uint8_t* image, int x1, int y1, int x2, int y2, int valu
   // Tick across the start, centred on it.
   DrawStroke(image, static_cast<float>(x1) + 2.0F * uy, static_cast<float>(y1) - 2.0F * ux, -uy, ux, value, add);
   // Head: the reversed direction turned by +0.3 and -0.3 radians.
-  for (const double a : {3.14159265358979323846 - 0.3, 3.14159265358979323846 + 0.3}) {
+  for (const double a : {Pi - 0.3, Pi + 0.3}) {
     const auto stepX = static_cast<float>(ux * std::cos(a) + uy * std::sin(a));
     const auto stepY = static_cast<float>(-ux * std::sin(a) + uy * std::cos(a));
     DrawStroke(image, static_cast<float>(x2), static_cast<float>(y2), stepX, stepY, value, add);

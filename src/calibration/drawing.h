@@ -6,6 +6,19 @@
 
 #include <cstdint>
 
+// Computed positions further out than this many pixels are drawn as if they
+// lay there: far enough to keep every line's direction on the frame, near
+// enough that no drawing loop runs for long.
+inline constexpr int FarPixel = 1 << 20;
+
+// v: a computed position, pixels.  Returns floor(v) held to -FarPixel ..
+// FarPixel; a value that is not a number gives -FarPixel, far off the frame.
+int FloorPixel(double v);
+
+// v: a computed position, pixels.  Returns the pixel it falls in, the
+// nearest one with halves upwards: FloorPixel(v + 0.5).
+int NearestPixel(double v);
+
 // image: byte image; x, y: pixel; value: low 8 bits; add: non-zero adds the
 // value to the pixel, saturating at 255, zero sets it.
 void SetPixel(std::uint8_t* image, int x, int y, int value, int add);

@@ -27,7 +27,7 @@ struct FrameAnalysisState {
   int* stackY = nullptr;                // fill stack, then the pairs' detection indices
   float* nearest = nullptr;             // MaxProjectedStars squared distances
   int* order = nullptr;                 // MaxProjectedStars indices sorted by x
-  CapturedInstant instant{};            // the written file's reference instant
+  Instant instant{};                    // the written file's reference instant
   float projectionLimit = 0.0F;         // catalogue limit of the next projection, magnitudes
   int callCounter = 0;
   int runningStarNumber = 0;

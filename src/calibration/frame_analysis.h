@@ -7,19 +7,7 @@
 #include <cstdio>
 
 #include "calibration/calibration.h"
-
-// One star found in a frame.
-struct DetectedStar {
-  float X, Y;             // centroid weighted by gamma-corrected values, pixels; a matched detection holds -X
-  float Magnitude;        // PhotometricSlope log10(PixelSum) + PhotometricOffset
-  std::int32_t PixelSum;  // sum of GammaTable[v] over the detection's pixels
-};
-
-// Detections in use per frame; the table has one more slot as scratch.
-inline constexpr int MaxDetectedStars = 999;
-inline constexpr int DetectionTableSize = 1000;
-// Entries of the flood-fill stack and of each list of matched pairs.
-inline constexpr int FillStackSize = 1001;
+#include "calibration/star_detection.h"
 
 // Analyses one frame of a running camera.  Arguments:
 // plate: calibrated PlateSolution, read only;

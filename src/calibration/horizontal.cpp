@@ -1,13 +1,13 @@
 #include "calibration/horizontal.h"
 
 #include <cmath>
-#include <numbers>
+
+#include "common/units.h"
 
 void ComputeAltAz(float ra, float de, float lst, float latitude, float* azimuth, float* altitude) {
-  constexpr double kPi = std::numbers::pi;
-  const double delta = de * kPi / 180.0;
-  const double phi = latitude * kPi / 180.0;
-  const double hourAngle = (static_cast<double>(lst) - ra) * kPi / 12.0;
+  const double delta = de * Pi / 180.0;
+  const double phi = latitude * Pi / 180.0;
+  const double hourAngle = (static_cast<double>(lst) - ra) * Pi / 12.0;
 
   // Azimuth from the south through the west, -pi to pi.
   const double fromSouth = std::atan2(std::sin(hourAngle),
@@ -15,8 +15,8 @@ void ComputeAltAz(float ra, float de, float lst, float latitude, float* azimuth,
   const double h = std::asin(std::sin(delta) * std::sin(phi) +
                              std::cos(delta) * std::cos(phi) * std::cos(hourAngle));
 
-  *azimuth = static_cast<float>((fromSouth + kPi) * 180.0 / kPi);
-  *altitude = static_cast<float>(h * 180.0 / kPi);
+  *azimuth = static_cast<float>((fromSouth + Pi) * 180.0 / Pi);
+  *altitude = static_cast<float>(h * 180.0 / Pi);
   if (*azimuth < 0.0F) *azimuth += 360.0F;
   if (*azimuth >= 360.0F) *azimuth -= 360.0F;
 }

@@ -8,9 +8,6 @@
 
 namespace {
 
-// Sidereal hours per UT hour in the local sidereal time of the path's tops.
-constexpr double kSiderealRate = 1.0027379096816837;
-
 // A zenith closer than this (radians) to the circle's pole has no direction
 // on the circle: every point of the circle lies on the horizon.
 constexpr double kZenithAtPole = 1e-12;
@@ -43,7 +40,7 @@ void ComputePathAltAz(const PlateSolution* plate, MeteorTrack* track) {
   const int n = track->NumOfPoints;
   if (n < 1 || n > MaxMeteorPoints) return;
   const double ut = ObservationTime.Hour + ObservationTime.Minute / 60.0 + ObservationTime.Second / 3600.0;
-  const double theta = (ut * kSiderealRate + plate->SiderealTime0h) * RadiansPerHour;
+  const double theta = (ut * LocalSiderealRate + plate->SiderealTime0h) * RadiansPerHour;
   const double phi = plate->Latitude * RadiansPerDegree;
 
   const double ra0 = track->MeanRa[0] * RadiansPerHour, de0 = track->MeanDe[0] * RadiansPerDegree;

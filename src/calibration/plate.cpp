@@ -2,21 +2,20 @@
 
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 #include "calibration/least_squares.h"
 #include "calibration/sphere.h"
 #include "common/globals.h"
+#include "common/units.h"
 #include "tool/console/messages.h"
 
 std::uint32_t PlateFitCount = 0;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
-// Ratio of sidereal to solar time, minus one.
-constexpr double kSiderealExcess = 0.0027378030920162232;
+// Rate of a drifting camera's frame per sidereal hour of the sky, per unit
+// of DriftCorrection[2] (1 / 15.042).
+constexpr double kDriftRateFactor = 0.066480521207286258;
 
 // Terms 1 .. (3, 6 or 10) of the plate polynomial for the pixel offsets
 // (dx, dy) into u[1..]: dx, dy, 1, dx^2, dx dy, dy^2, dx^3, dx^2 dy, dx dy^2, dy^3.
@@ -51,8 +50,7 @@ void SetProjectionAxes(PlateSolution* record) {
 
 // Unit vector of a star's catalogue position (RA hours, Dec degrees).
 void StarVector(const RefStar& star, float v[3]) {
-  SphericalToVector(static_cast<float>(star.Ra * kPi / 12.0),
-                    static_cast<float>(star.De * kPi / 180.0), v);
+  SphericalToVector(static_cast<float>(star.Ra * Pi / 12.0), static_cast<float>(star.De * Pi / 180.0), v);
 }
 
 // Takes the tangent point from the normalised sum of the stars' directions
@@ -78,48 +76,115 @@ void DeriveTangentPoint(PlateSolution* record) {
   record->CenterOfPlateY = static_cast<float>(sumY / record->NumOfRefStars);
 }
 
-// Sidereal hours from the reference instant (ReferenceDate, ReferenceTime)
-// to the observation instant (ObservationDate, ObservationTime).  The value
-// is kept for the last instants seen, since the tables of the sky-to-pixel
-// conversion ask for it once per pixel with the same instants.
-double SiderealHoursSinceReference() {
-  struct Instants {
-    DayMonthYear observationDate;
-    TimeOfDay observationTime;
-    YearMonthDay referenceDate;
-    WholeTimeOfDay referenceTime;
-  };
-  static bool valid = false;
-  static Instants last{};
-  static double lastHours = 0.0;
+// The date and time settings from which the cached sidereal hours were
+// computed, as they stand: a conversion compares them byte for byte, which
+// costs less than building and comparing two instants on every call.
+struct TimeSettings {
+  DayMonthYear observationDate;
+  TimeOfDay observationTime;
+  YearMonthDay referenceDate;
+  WholeTimeOfDay referenceTime;
+};
+static_assert(sizeof(TimeSettings) == 12 * sizeof(std::int32_t), "compared byte for byte");
 
-  static_assert(sizeof(Instants) == 12 * sizeof(std::int32_t), "compared byte for byte");
-  const Instants now{ObservationDate, ObservationTime, ReferenceDate, ReferenceTime};
-  if (valid && std::memcmp(&now, &last, sizeof now) == 0) return lastHours;
-
-  const double hoursNow = ObservationTime.Hour + ObservationTime.Minute / 60.0 +
-                          ObservationTime.Second / 3600.0;
-  const double hoursRef = ReferenceTime.Hour + ReferenceTime.Minute / 60.0 +
-                          ReferenceTime.Second / 3600.0;
-  // The whole days are differenced as integers first: added to a day
-  // number of seven digits the fraction would lose its last nine bits.
-  const std::int32_t wholeDays =
-      JulianDayNumber(ObservationDate.Month, ObservationDate.Day, ObservationDate.Year) -
-      JulianDayNumber(ReferenceDate.Month, ReferenceDate.Day, ReferenceDate.Year);
-  const double days = (hoursNow - hoursRef) / 24.0 + wholeDays;
-  lastHours = (days * kSiderealExcess + days) * 24.0;
-  last = now;
-  valid = true;
-  return lastHours;
-}
-
-// Drift frame cache: the angles of the last call and their sines and cosines.
-struct DriftFrameCache {
-  bool valid = false;
+// Module state: caches that spare repeated work between calls.
+struct PlateState {
+  // The sidereal hours between the instants of the last settings seen:
+  // ComputeRaDe runs once per pixel of a frame (the calibration grid, the
+  // catalogue's scale maps, a caller's own loops) with the same ones.
+  bool siderealValid = false;
+  TimeSettings settings{};
+  double siderealHours = 0.0;
+  // The drift frame angles of the last call and their sines and cosines.
+  bool driftValid = false;
   float a = 0.0F, b = 0.0F;
   float sinA = 0.0F, cosA = 1.0F, sinB = 0.0F, cosB = 1.0F;
 };
-DriftFrameCache driftCache;
+PlateState state;
+
+// The sidereal hours between the instants of new settings, kept in the cache.
+double RefreshSiderealHours(const TimeSettings& settings) {
+  state.siderealHours = SiderealHoursBetween(ReferenceInstant(), ObservationInstant());
+  state.settings = settings;
+  state.siderealValid = true;
+  return state.siderealHours;
+}
+
+// Sidereal hours from the reference instant to the observation instant of
+// the shared settings; the test for the cached settings is inlined into
+// every conversion.
+inline double SiderealHoursSinceReference() {
+  const TimeSettings now{ObservationDate, ObservationTime, ReferenceDate, ReferenceTime};
+  if (state.siderealValid && std::memcmp(&now, &state.settings, sizeof now) == 0) return state.siderealHours;
+  return RefreshSiderealHours(now);
+}
+
+// The two stages of PixelToSky, inlined into both public functions:
+// ComputeRaDe runs once per pixel of a frame, and it asks for the sidereal
+// hours only between the stages, as the transfer needs them.
+
+// The position of pixel (x, y), less the offsets, at the reference instant:
+// ra hours, de degrees.
+[[gnu::always_inline]] inline void PlatePosition(const PlateSolution* record, float x, float y, float xOffset,
+                                                 float yOffset, float raOffset, float deOffset, float* ra,
+                                                 float* de) {
+  const double dx = (static_cast<double>(x) - xOffset) - record->CenterOfPlateX;
+  const double dy = (static_cast<double>(y) - yOffset) - record->CenterOfPlateY;
+  const double* const* k = record->PlateConstants;
+  const int order = record->OrderOfPlateConstants;
+
+  double xi = k[1][1] * dx + k[2][1] * dy + k[3][1];
+  double eta = k[1][2] * dx + k[2][2] * dy + k[3][2];
+  if (order > 1) {
+    const double dxx = dx * dx, dxy = dx * dy, dyy = dy * dy;
+    xi += k[4][1] * dxx + k[5][1] * dxy + k[6][1] * dyy;
+    eta += k[4][2] * dxx + k[5][2] * dxy + k[6][2] * dyy;
+    if (order > 2) {
+      const double dxxx = dxx * dx, dxxy = dxx * dy, dxyy = dx * dyy, dyyy = dyy * dy;
+      xi += k[7][1] * dxxx + k[8][1] * dxxy + k[9][1] * dxyy + k[10][1] * dyyy;
+      eta += k[7][2] * dxxx + k[8][2] * dxxy + k[9][2] * dxyy + k[10][2] * dyyy;
+    }
+  }
+
+  const double norm = 1.0 / std::sqrt(1.0 + xi * xi + eta * eta);
+  float v[3];
+  for (int i = 0; i < 3; ++i) {
+    v[i] = static_cast<float>((record->CenterVector[i] + xi * record->AxisQ[i] + eta * record->AxisP[i]) *
+                              norm);
+  }
+  float alpha = 0.0F;
+  float delta = 0.0F;
+  VectorToSpherical(v, &alpha, &delta);
+  *ra = static_cast<float>(alpha * 12.0 / Pi - raOffset / 900.0);
+  *de = static_cast<float>(delta * 180.0 / Pi - deOffset / 60.0);
+}
+
+// mode: not 1 (guided); s: sidereal hours from the reference instant;
+// drift: DriftCorrection a, b, c; ra, de: in/out, hours and degrees.
+// Carries a position from the reference to the observation instant and
+// wraps the right ascension into [0, 24).
+[[gnu::always_inline]] inline void CarryPosition(std::int32_t mode, double s, const float* drift, float* ra,
+                                                 float* de) {
+  float r = *ra;
+  float d = *de;
+  if (mode == 0) {
+    r = static_cast<float>(r + s);
+  } else {
+    // Drifting (and anything not unguided or guided): the camera turns in a
+    // frame of its own at c/15.042 of the sky's rate.
+    const float a = drift[0];
+    const float b = drift[1];
+    const float rate = drift[2];
+    RotateDriftFrame(r, d, a, b, 0, &r, &d);
+    r = static_cast<float>(r - rate * s * kDriftRateFactor);
+    RotateDriftFrame(r, d, a, b, 1, &r, &d);
+    r = static_cast<float>(r + s);
+  }
+  if (r < 0.0F) r = static_cast<float>(r + 24.0 * std::ceil(-r / 24.0));
+  if (r >= 24.0F) r = static_cast<float>(r - 24.0 * std::floor(r / 24.0));
+  *ra = r;
+  *de = d;
+}
 
 }  // namespace
 
@@ -179,81 +244,45 @@ void FitPlateConstants(PlateSolution* record) {
   FreeMatrix(normal, 1, nc, 1, nc);
 }
 
-void ComputeRaDe(const PlateSolution* record, float x, float y, float* ra, float* de,
-                 float xOffset, float yOffset, float raOffset, float deOffset) {
-  const double dx = (static_cast<double>(x) - xOffset) - record->CenterOfPlateX;
-  const double dy = (static_cast<double>(y) - yOffset) - record->CenterOfPlateY;
-  const double* const* k = record->PlateConstants;
-  const int order = record->OrderOfPlateConstants;
+SkyTransfer CurrentSkyTransfer() {
+  SkyTransfer transfer{OperationMode, 0.0, {DriftCorrection[0], DriftCorrection[1], DriftCorrection[2]}};
+  if (transfer.Mode != 1) transfer.SiderealHours = SiderealHoursSinceReference();
+  return transfer;
+}
 
-  double xi = k[1][1] * dx + k[2][1] * dy + k[3][1];
-  double eta = k[1][2] * dx + k[2][2] * dy + k[3][2];
-  if (order > 1) {
-    const double dxx = dx * dx, dxy = dx * dy, dyy = dy * dy;
-    xi += k[4][1] * dxx + k[5][1] * dxy + k[6][1] * dyy;
-    eta += k[4][2] * dxx + k[5][2] * dxy + k[6][2] * dyy;
-    if (order > 2) {
-      const double dxxx = dxx * dx, dxxy = dxx * dy, dxyy = dx * dyy, dyyy = dyy * dy;
-      xi += k[7][1] * dxxx + k[8][1] * dxxy + k[9][1] * dxyy + k[10][1] * dyyy;
-      eta += k[7][2] * dxxx + k[8][2] * dxxy + k[9][2] * dxyy + k[10][2] * dyyy;
-    }
-  }
+void PixelToSky(const PlateSolution* record, float x, float y, float xOffset, float yOffset, float raOffset,
+                float deOffset, const SkyTransfer& transfer, float* ra, float* de) {
+  PlatePosition(record, x, y, xOffset, yOffset, raOffset, deOffset, ra, de);
+  if (transfer.Mode != 1) CarryPosition(transfer.Mode, transfer.SiderealHours, transfer.Drift, ra, de);
+}
 
-  const double norm = 1.0 / std::sqrt(1.0 + xi * xi + eta * eta);
-  float v[3];
-  for (int i = 0; i < 3; ++i) {
-    v[i] = static_cast<float>((record->CenterVector[i] + xi * record->AxisQ[i] + eta * record->AxisP[i]) *
-                              norm);
-  }
-  float alpha = 0.0F;
-  float delta = 0.0F;
-  VectorToSpherical(v, &alpha, &delta);
-  float r = static_cast<float>(alpha * 12.0 / kPi - raOffset / 900.0);
-  float d = static_cast<float>(delta * 180.0 / kPi - deOffset / 60.0);
-
-  if (OperationMode != 1) {
-    const double s = SiderealHoursSinceReference();
-    SiderealOffset = s;
-
-    if (OperationMode == 0) {
-      r = static_cast<float>(r + s);
-    } else {
-      // Drifting (and anything not unguided or guided): the camera turns in a
-      // frame of its own at c/15.042 of the sky's rate.
-      const float a = DriftCorrection[0];
-      const float b = DriftCorrection[1];
-      const float rate = DriftCorrection[2];
-      RotateDriftFrame(r, d, a, b, 0, &r, &d);
-      r = static_cast<float>(r - rate * s * 0.066480521207286258);
-      RotateDriftFrame(r, d, a, b, 1, &r, &d);
-      r = static_cast<float>(r + s);
-    }
-    if (r < 0.0F) r = static_cast<float>(r + 24.0 * std::ceil(-r / 24.0));
-    if (r >= 24.0F) r = static_cast<float>(r - 24.0 * std::floor(r / 24.0));
-  }
-
-  *ra = r;
-  *de = d;
+void ComputeRaDe(const PlateSolution* record, float x, float y, float* ra, float* de, float xOffset,
+                 float yOffset, float raOffset, float deOffset) {
+  PlatePosition(record, x, y, xOffset, yOffset, raOffset, deOffset, ra, de);
+  if (OperationMode == 1) return;
+  const double s = SiderealHoursSinceReference();
+  SiderealOffset = s;
+  CarryPosition(OperationMode, s, DriftCorrection, ra, de);
 }
 
 void RotateDriftFrame(float ra, float de, float a, float b, int direction, float* raOut,
                       float* deOut) {
-  if (!driftCache.valid || a != driftCache.a || b != driftCache.b) {
-    const double angleA = a * kPi / 180.0;
-    const double angleB = b * kPi / 180.0;
-    driftCache.sinA = static_cast<float>(std::sin(angleA));
-    driftCache.cosA = static_cast<float>(std::cos(angleA));
-    driftCache.sinB = static_cast<float>(std::sin(angleB));
-    driftCache.cosB = static_cast<float>(std::cos(angleB));
-    driftCache.a = a;
-    driftCache.b = b;
-    driftCache.valid = true;
+  if (!state.driftValid || a != state.a || b != state.b) {
+    const double angleA = a * Pi / 180.0;
+    const double angleB = b * Pi / 180.0;
+    state.sinA = static_cast<float>(std::sin(angleA));
+    state.cosA = static_cast<float>(std::cos(angleA));
+    state.sinB = static_cast<float>(std::sin(angleB));
+    state.cosB = static_cast<float>(std::cos(angleB));
+    state.a = a;
+    state.b = b;
+    state.driftValid = true;
   }
-  const double sinA = driftCache.sinA, cosA = driftCache.cosA;
-  const double sinB = driftCache.sinB, cosB = driftCache.cosB;
+  const double sinA = state.sinA, cosA = state.cosA;
+  const double sinB = state.sinB, cosB = state.cosB;
 
   float v[3];
-  SphericalToVector(static_cast<float>(ra * kPi / 12.0), static_cast<float>(de * kPi / 180.0), v);
+  SphericalToVector(static_cast<float>(ra * Pi / 12.0), static_cast<float>(de * Pi / 180.0), v);
   const double x = v[0], y = v[1], z = v[2];
   if (direction == 0) {
     // A turn by A about the z axis, then by B about the y axis.
@@ -272,6 +301,8 @@ void RotateDriftFrame(float ra, float de, float a, float b, int direction, float
   float alpha = 0.0F;
   float delta = 0.0F;
   VectorToSpherical(v, &alpha, &delta);
-  *raOut = static_cast<float>(alpha * 3.8197186342054881);
-  *deOut = static_cast<float>(delta * 57.295779513082323);
+  *raOut = static_cast<float>(alpha * HoursPerRadian);
+  *deOut = static_cast<float>(delta * DegreesPerRadian);
 }
+
+void ResetPlate() { state = PlateState{}; }

@@ -8,9 +8,6 @@
 
 namespace {
 
-// Sidereal hours per solar hour, minus one.
-constexpr double kSiderealExcess = 0.0027378030920162232;
-
 // Words of the operation modes 0, 1, 2.
 constexpr const char* kModeWords[3] = {"unguided", "guided", "drifting"};
 
@@ -38,13 +35,13 @@ bool ReadsBackWithin(double value, int decimals, float lo, float hi) {
 
 }  // namespace
 
-CapturedInstant CaptureInstant() {
-  return {ObservationDate.Year,   ObservationDate.Month, ObservationDate.Day,
-          ObservationTime.Hour,   ObservationTime.Minute,
-          static_cast<std::int32_t>(std::floor(ObservationTime.Second))};
+Instant CaptureInstant() {
+  Instant instant = ObservationInstant();
+  instant.Second = std::floor(instant.Second);
+  return instant;
 }
 
-void WriteRefStarHeader(std::FILE* stream, const PlateSolution* plate, const CapturedInstant* instant) {
+void WriteRefStarHeader(std::FILE* stream, const PlateSolution* plate, const Instant* instant) {
   // Any mode but unguided and guided converts as a drifting camera, and is
   // written as one.
   const int mode = (OperationMode == 0 || OperationMode == 1) ? OperationMode : 2;
@@ -55,7 +52,8 @@ void WriteRefStarHeader(std::FILE* stream, const PlateSolution* plate, const Cap
   std::fprintf(stream, "OperationMode %s\n", kModeWords[mode]);
   if (mode != 1) {
     std::fprintf(stream, "ReferenceDate %i %i %i\n", instant->Year, instant->Month, instant->Day);
-    std::fprintf(stream, "ReferenceTime %i %i %i\n", instant->Hour, instant->Minute, instant->Second);
+    std::fprintf(stream, "ReferenceTime %i %i %i\n", instant->Hour, instant->Minute,
+                 static_cast<int>(instant->Second));
   }
   if (mode == 2) {
     std::fprintf(stream, "DriftCorrection %.3f %.3f %.3f\n", static_cast<double>(DriftCorrection[0]),
@@ -74,23 +72,12 @@ void WriteRefStarHeader(std::FILE* stream, const PlateSolution* plate, const Cap
   std::fprintf(stream, "NumOfRefStars -1\n");
 }
 
-double SiderealHoursSince(const CapturedInstant* instant) {
-  const std::int32_t days =
-      JulianDayNumber(ObservationDate.Month, ObservationDate.Day, ObservationDate.Year) -
-      JulianDayNumber(instant->Month, instant->Day, instant->Year);
-  const double hours = 24.0 * days +
-                       (ObservationTime.Hour + ObservationTime.Minute / 60.0 +
-                        ObservationTime.Second / 3600.0) -
-                       (instant->Hour + instant->Minute / 60.0 + instant->Second / 3600.0);
-  return hours + hours * kSiderealExcess;
-}
-
-void WriteRefStarEntries(std::FILE* stream, const CapturedInstant* instant, const RefStar* list,
-                         const DetectedStar* stars, const int* pairStar, const int* pairDetection,
-                         int pairs, int* runningNumber) {
+void WriteRefStarEntries(std::FILE* stream, const Instant* instant, const RefStar* list,
+                         const DetectedStar* stars, const int* pairStar, const int* pairDetection, int pairs,
+                         int* runningNumber) {
   // A guided camera follows the sky: its file has no reference instant and
   // its positions need no transfer.
-  const double shift = OperationMode == 1 ? 0.0 : SiderealHoursSince(instant);
+  const double shift = OperationMode == 1 ? 0.0 : SiderealHoursBetween(*instant, ObservationInstant());
   for (int m = 0; m < pairs; ++m) {
     const RefStar& star = list[pairStar[m]];
     const DetectedStar& detection = stars[pairDetection[m]];

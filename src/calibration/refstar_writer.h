@@ -5,29 +5,19 @@
 #include <cstdio>
 
 #include "calibration/calibration.h"
-#include "calibration/frame_analysis.h"
-
-// The instant to which a written file refers: UT date and time of day in
-// whole seconds.
-struct CapturedInstant {
-  std::int32_t Year, Month, Day;
-  std::int32_t Hour, Minute, Second;
-};
+#include "calibration/star_detection.h"
+#include "common/globals.h"
 
 // Returns ObservationDate and ObservationTime with the second cut to a
-// whole number.
-CapturedInstant CaptureInstant();
+// whole number: the instant to which a written file refers.
+Instant CaptureInstant();
 
 // stream: text stream open for writing; plate: site, plate centre and
 // order; instant: the file's reference instant.  Writes the header lines of
 // a reference star file, the list of stars running to the end of the file.
 // The plate centre is written as a pixel inside the frame; an OperationMode
 // other than 0, 1 or 2 is written as a drifting camera.
-void WriteRefStarHeader(std::FILE* stream, const PlateSolution* plate, const CapturedInstant* instant);
-
-// instant: a reference instant.  Returns the sidereal hours from it to
-// ObservationDate and ObservationTime.
-double SiderealHoursSince(const CapturedInstant* instant);
+void WriteRefStarHeader(std::FILE* stream, const PlateSolution* plate, const Instant* instant);
 
 // stream: the file's text stream; instant: its reference instant; list:
 // projected stars; stars: detections; pairStar, pairDetection: pairs
@@ -37,6 +27,6 @@ double SiderealHoursSince(const CapturedInstant* instant);
 // instant unless the camera is guided, within [0, 24)), the detection's
 // pixel sum and centroid.  A pair whose magnitude, colour index,
 // declination or pixel sum the reader would reject is not written.
-void WriteRefStarEntries(std::FILE* stream, const CapturedInstant* instant, const RefStar* list,
-                         const DetectedStar* stars, const int* pairStar, const int* pairDetection,
-                         int pairs, int* runningNumber);
+void WriteRefStarEntries(std::FILE* stream, const Instant* instant, const RefStar* list,
+                         const DetectedStar* stars, const int* pairStar, const int* pairDetection, int pairs,
+                         int* runningNumber);

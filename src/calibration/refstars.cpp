@@ -21,9 +21,13 @@ namespace {
 constexpr std::size_t kSiteCodeLength = 27;
 constexpr std::size_t kPixelSumLength = 19;
 
-// Regression arrays of the photometric fits (x and y of each point).
-float* regressionX = nullptr;
-float* regressionY = nullptr;
+// Module state beside OcResiduals: the regression arrays of the
+// photometric fits (x and y of each point), allocated with it.
+struct RefStarsState {
+  float* regressionX = nullptr;
+  float* regressionY = nullptr;
+};
+RefStarsState state;
 
 // On the first call, or after a failed one: the three work arrays.
 bool AllocateWorkArrays() {
@@ -38,8 +42,8 @@ bool AllocateWorkArrays() {
     std::free(y);
     return false;
   }
-  regressionX = x;
-  regressionY = y;
+  state.regressionX = x;
+  state.regressionY = y;
   OcResiduals = residuals;
   return true;
 }
@@ -343,7 +347,7 @@ int InitRefStars(PlateSolution* record, std::uint8_t* image, int mode) {
   if (mode < 1) {
     bool gammaAbsent = false;
     if (!ReadRefStarFile(record, &gammaAbsent)) return 0;
-    if (CalibratePhotometry(record, regressionX, regressionY, &faintTenth) == 0) return 0;
+    if (CalibratePhotometry(record, state.regressionX, state.regressionY, &faintTenth) == 0) return 0;
     ReportMessage("ok!\n");
     ApplyDefaults(gammaAbsent);
     ReportMessage("Computing plate constants ... ok!\n\n");
@@ -361,7 +365,10 @@ int InitRefStars(PlateSolution* record, std::uint8_t* image, int mode) {
 
   const std::int32_t fileMode = OperationMode;
   FitAtPlateCentre(record, OcResiduals);
-  if (mode < 1) PrintReportHead(record, fileMode);
+  if (mode < 1) {
+    ComputeReportFields(record);
+    PrintReportHead(record, fileMode);
+  }
   ComputeFieldSizeDeg(record);
   const float previousOcRms = OcRms;
   const ResidualTotals totals = ResidualStatistics(record, OcResiduals, mode);
@@ -371,4 +378,13 @@ int InitRefStars(PlateSolution* record, std::uint8_t* image, int mode) {
   if (mode <= 0) PrintReportTail(record, totals, faintTenth);
   OperationMode = fileMode;
   return 1;
+}
+
+void ResetRefStars() {
+  std::free(OcResiduals);
+  std::free(state.regressionX);
+  std::free(state.regressionY);
+  OcResiduals = nullptr;
+  state = RefStarsState{};
+  InitRefStarsAllocate = std::malloc;
 }

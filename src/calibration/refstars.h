@@ -28,3 +28,8 @@ extern float* OcResiduals;
 // Allocator of the work arrays: std::malloc unless a test puts in one that
 // fails.  What it returns is kept for the program's life.
 extern AllocationHook InitRefStarsAllocate;
+
+// Puts the reader back to program start: frees the work arrays (OcResiduals
+// becomes null; the next call allocates them again) and gives
+// InitRefStarsAllocate back std::malloc.
+void ResetRefStars();

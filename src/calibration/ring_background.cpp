@@ -1,22 +1,24 @@
 #include "calibration/ring_background.h"
 
 #include <cmath>
-#include <numbers>
 
+#include "calibration/drawing.h"
 #include "common/globals.h"
+#include "common/units.h"
 
 namespace {
 
 // At most one offset per direction, 10 degrees apart.
 constexpr int kRingDirections = 36;
 
-struct RingOffsets {
+// Module state: the ring's offsets, built on the first call.
+struct RingBackgroundState {
   bool built = false;
   int count = 0;  // N, the ring size
   int dx[kRingDirections] = {};
   int dy[kRingDirections] = {};
 };
-RingOffsets ring;
+RingBackgroundState ring;
 
 // Offsets of the ring of radius MaxStarDiameter / 2 + 2 pixels, each
 // direction rounded to the nearest pixel (halves upwards); a direction that
@@ -26,9 +28,9 @@ void BuildRing() {
   const float radius = MaxStarDiameter * 0.5F + 2.0F;
   int count = 0;
   for (int i = 0; i < kRingDirections; ++i) {
-    const double a = i * 2.0 * std::numbers::pi / kRingDirections;
-    const int dx = static_cast<int>(std::floor(radius * std::cos(a) + 0.5));
-    const int dy = static_cast<int>(std::floor(radius * std::sin(a) + 0.5));
+    const double a = i * 2.0 * Pi / kRingDirections;
+    const int dx = NearestPixel(radius * std::cos(a));
+    const int dy = NearestPixel(radius * std::sin(a));
     if (count > 0 && ring.dx[count - 1] == dx && ring.dy[count - 1] == dy) continue;
     ring.dx[count] = dx;
     ring.dy[count] = dy;
@@ -91,3 +93,5 @@ void RingBackground(const std::uint8_t* image, const std::uint8_t* mask, int x, 
   }
   *background = static_cast<std::uint8_t>(level);
 }
+
+void ResetRingBackground() { ring = RingBackgroundState{}; }

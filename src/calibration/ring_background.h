@@ -12,3 +12,7 @@
 // With no usable ring pixel the level is 0 (and hundredths 0).
 void RingBackground(const std::uint8_t* image, const std::uint8_t* mask, int x, int y,
                     int compensate, std::uint8_t* background, std::uint8_t* hundredths);
+
+// Puts the module back to program start: the next call builds the ring
+// again, for the MaxStarDiameter of then.
+void ResetRingBackground();

@@ -30,10 +30,6 @@ constexpr double kFixedChartLimit = 4.7;
 // Largest camera view size D (the sine of the half width times 180).
 constexpr double kMaxViewSize = 144.0;
 
-// Projected positions further out than this many pixels are drawn as if
-// they lay there; no such position can touch the frame.
-constexpr double kFarPixel = 1 << 20;
-
 // A sky position, radians, by the sines and cosines the charts use.
 struct SkyPoint {
   double sinRa, cosRa, sinDe, cosDe;
@@ -60,14 +56,6 @@ SkyChartsState state;
 
 std::size_t FrameBytes() {
   return static_cast<std::size_t>(ImageWidth) * static_cast<std::size_t>(ImageHeight);
-}
-
-// floor(v) held to +-kFarPixel; a value that is not a number goes far off.
-int PixelFloor(double v) {
-  const double p = std::floor(v);
-  if (!(p > -kFarPixel)) return -static_cast<int>(kFarPixel);
-  if (p > kFarPixel) return static_cast<int>(kFarPixel);
-  return static_cast<int>(p);
 }
 
 // A diamond's radius floor(v), held to the frame's width plus height: a
@@ -97,9 +85,9 @@ bool ChartShows(const ChartCentre& c, const SkyPoint& p) {
 void ProjectOnChart(const ChartCentre& c, const SkyPoint& p, int* x, int* y) {
   const double sinRaDiff = c.at.sinRa * p.cosRa - c.at.cosRa * p.sinRa;  // sin(ac - a)
   const double cosRaDiff = p.cosRa * c.at.cosRa + p.sinRa * c.at.sinRa;  // cos(a - ac)
-  *x = PixelFloor(ImageWidth / 2 + c.radius * p.cosDe * sinRaDiff);
+  *x = FloorPixel(ImageWidth / 2 + c.radius * p.cosDe * sinRaDiff);
   *y = (ImageHeight - 1) -
-       PixelFloor(ImageHeight / 2 + c.radius * (p.sinDe * c.at.cosDe - p.cosDe * c.at.sinDe * cosRaDiff));
+       FloorPixel(ImageHeight / 2 + c.radius * (p.sinDe * c.at.cosDe - p.cosDe * c.at.sinDe * cosRaDiff));
 }
 
 // A cross of two five-pixel diagonals and an open ring around it: 21 pixels.
@@ -229,8 +217,6 @@ int BuildCharts(const PlateSolution* plate, const ShowerEntry* showers, int show
 // length L and held to [L, pi].
 constexpr int kArcPoints = 18;
 constexpr int kArcValue = 32;  // added to the charts, so that crossing arcs brighten
-// Sidereal time per unit of UT.
-constexpr double kSiderealRate = 1.0027379096816837;
 
 // The distance behind the first point for X = omega k / sin h0, raised to
 // the path length L and held to pi.
@@ -274,7 +260,7 @@ void DrawRadiantArc(const PlateSolution* plate, const PathEnds& ends, float angu
   const TimeOfDay& t = ObservationTime;
   const double ut = t.Hour + t.Minute / 60.0 + t.Second / 3600.0;
   const double latitude = plate->Latitude * RadiansPerDegree;
-  const Horizon horizon{plate->SiderealTime0h + ut * kSiderealRate, std::sin(latitude), std::cos(latitude)};
+  const Horizon horizon{plate->SiderealTime0h + ut * LocalSiderealRate, std::sin(latitude), std::cos(latitude)};
 
   const double sinH0 = std::sin(std::asin(std::clamp(SinAltitude(horizon, ra0, de0), -1.0, 1.0)));
   const double omega = angularVelocity * RadiansPerDegree;  // radians per second

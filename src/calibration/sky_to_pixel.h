@@ -34,3 +34,8 @@ void ComputeXY(const PlateSolution* plate, int subsample, float ra, float sinRa,
 // Allocator of the tables: std::malloc unless a test puts in one that fails.
 // Whatever it returns is released with std::free.
 extern AllocationHook ComputeXYAllocate;
+
+// Puts the module back to program start: frees the tables (the next call
+// allocates and builds them anew, whole-pixel unless it asks for fifth
+// pixels) and gives ComputeXYAllocate back std::malloc.
+void ResetSkyToPixel();

@@ -2,14 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
-namespace {
-
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-}  // namespace
+#include "common/units.h"
 
 void SphericalToVector(float alpha, float delta, float out[3]) {
   const double cosDelta = std::cos(static_cast<double>(delta));
@@ -28,27 +22,27 @@ void VectorToSpherical(const float v[3], float* alpha, float* delta) {
   double a = 0.0;
   double d = 0.0;
   if (z == 1.0) {
-    d = kPi / 2.0;
+    d = Pi / 2.0;
   } else if (z == -1.0) {
-    d = -kPi / 2.0;
+    d = -Pi / 2.0;
   } else {
     d = std::atan(z / std::sqrt(1.0 - z * z));
     if (x != 0.0) {
       a = std::atan(y / x);
       if (x < 0.0) {
-        a += kPi;
+        a += Pi;
       } else if (y < 0.0) {
-        a += kTwoPi;
+        a += TwoPi;
       }
     } else if (y > 0.0) {
-      a = kPi / 2.0;
+      a = Pi / 2.0;
     } else if (y < 0.0) {
-      a = 3.0 * kPi / 2.0;
+      a = 3.0 * Pi / 2.0;
     }
   }
   *alpha = static_cast<float>(a);
   // An angle a hair below 2 pi rounds up to the float 2 pi; keep [0, 2 pi).
-  if (static_cast<double>(*alpha) >= kTwoPi) *alpha = 0.0F;
+  if (static_cast<double>(*alpha) >= TwoPi) *alpha = 0.0F;
   *delta = static_cast<float>(d);
 }
 
@@ -70,8 +64,15 @@ double AngularDistance(double sinA1, double cosA1, double sinD1, double cosD1,
                        double sinA2, double cosA2, double sinD2, double cosD2) {
   const double c = (cosA1 * cosD1 * cosA2 * cosD2 + sinD1 * sinD2) + sinA1 * cosD1 * sinA2 * cosD2;
   if (c >= 1.0) return 0.0;
-  if (c <= -1.0) return kPi;
+  if (c <= -1.0) return Pi;
   return std::acos(c);
+}
+
+double PositionSeparation(double ra1, double de1, double ra2, double de2) {
+  const double a1 = ra1 * Pi / 12.0, d1 = de1 * Pi / 180.0;
+  const double a2 = ra2 * Pi / 12.0, d2 = de2 * Pi / 180.0;
+  return AngularDistance(std::sin(a1), std::cos(a1), std::sin(d1), std::cos(d1), std::sin(a2), std::cos(a2),
+                         std::sin(d2), std::cos(d2));
 }
 
 std::int32_t JulianDayNumber(int month, int day, int year) {
@@ -96,6 +97,17 @@ std::int32_t JulianDayNumber(int month, int day, int year) {
   return jdn;
 }
 
+double SiderealHoursBetween(const Instant& from, const Instant& to) {
+  const double hoursTo = to.Hour + to.Minute / 60.0 + to.Second / 3600.0;
+  const double hoursFrom = from.Hour + from.Minute / 60.0 + from.Second / 3600.0;
+  // The whole days are differenced as integers first: added to a day
+  // number of seven digits the fraction would lose its last nine bits.
+  const std::int32_t wholeDays =
+      JulianDayNumber(to.Month, to.Day, to.Year) - JulianDayNumber(from.Month, from.Day, from.Year);
+  const double days = (hoursTo - hoursFrom) / 24.0 + wholeDays;
+  return (days * SiderealExcess + days) * 24.0;
+}
+
 double SiderealTimeAt0h(int year, int month, int day, float longitude) {
   // Julian centuries from 1900 January 0.5 to 0h UT of the date.
   const double t = (JulianDayNumber(month, day, year) - 0.5 - 2415020.0) / 36525.0;
@@ -112,7 +124,7 @@ void EquatorialToEcliptic(float alpha, float delta, float* lambda, float* beta) 
   const double a = alpha;
   const double d = delta;
   double l = std::atan2(std::sin(a) * kCosEps + std::tan(d) * kSinEps, std::cos(a));
-  while (l < 0.0) l += kTwoPi;
+  while (l < 0.0) l += TwoPi;
   *lambda = static_cast<float>(l);
   *beta = static_cast<float>(std::asin(std::sin(d) * kCosEps - std::cos(d) * kSinEps * std::sin(a)));
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "common/globals.h"
+
 // alpha, delta: radians; out: unit vector (float32).
 void SphericalToVector(float alpha, float delta, float out[3]);
 
@@ -25,10 +27,20 @@ void CrossProduct(const float a[3], const float b[3], float out[3]);
 double AngularDistance(double sinA1, double cosA1, double sinD1, double cosD1,
                        double sinA2, double cosA2, double sinD2, double cosD2);
 
+// ra1, ra2: right ascension, hours; de1, de2: declination, degrees.  Returns
+// the angle between the two positions, radians [0, pi] (AngularDistance of
+// their float64 sines and cosines).
+double PositionSeparation(double ra1, double de1, double ra2, double de2);
+
 // month 1-12, day 1-31, year (negative years count 1 BC as -1): number of the
 // Julian day that begins at noon UT of the date; Gregorian from 1582-10-15.
 // No check of the date.  Note the argument order month, day, year.
 std::int32_t JulianDayNumber(int month, int day, int year);
+
+// from, to: UT instants.  Returns the sidereal hours from `from` to `to`
+// (negative when `to` is earlier): the UT hours between them times
+// 1 + SiderealExcess.  The whole days are differenced as Julian day numbers.
+double SiderealHoursBetween(const Instant& from, const Instant& to);
 
 // year, month, day: UT date; longitude: degrees east positive.
 // Returns the local mean sidereal time at 0h UT, hours [0, 24).

@@ -16,8 +16,12 @@ constexpr int kHalf = 25;
 // Room on the fill stacks: more than the 2601 pixels of the window.
 constexpr int kStackSize = 3000;
 
-int* stackX = nullptr;
-int* stackY = nullptr;
+// Module state: the fill stacks, allocated on the first call.
+struct StarBrightnessState {
+  int* stackX = nullptr;
+  int* stackY = nullptr;
+};
+StarBrightnessState state;
 
 // GammaTable entry of a pixel's excess over the background, the index kept
 // inside the table.
@@ -26,10 +30,10 @@ int GammaOfExcess(int excess) { return GammaTable[std::clamp(excess, 0, 255)]; }
 }  // namespace
 
 float ComputeBrightness(const PlateSolution* plate, const std::uint8_t* image, int bg, int x, int y) {
-  if (stackX == nullptr) {
-    stackX = static_cast<int*>(std::malloc(kStackSize * sizeof(int)));
-    stackY = static_cast<int*>(std::malloc(kStackSize * sizeof(int)));
-    if (stackX == nullptr || stackY == nullptr) {
+  if (state.stackX == nullptr) {
+    state.stackX = static_cast<int*>(std::malloc(kStackSize * sizeof(int)));
+    state.stackY = static_cast<int*>(std::malloc(kStackSize * sizeof(int)));
+    if (state.stackX == nullptr || state.stackY == nullptr) {
       ReportMessage("\nERROR: Could not allocate memory in ComputeBrightness.\n");
       EndProgram(-1);
     }
@@ -64,6 +68,8 @@ float ComputeBrightness(const PlateSolution* plate, const std::uint8_t* image, i
   // 64 bits: a window of saturated pixels at gamma 0.4 sums to more than 2^31.
   std::int64_t sum = GammaOfExcess(window[wy][wx] - bg);
   window[wy][wx] = 0;
+  int* stackX = state.stackX;
+  int* stackY = state.stackY;
   int depth = 0;
   stackX[depth] = wx;
   stackY[depth] = wy;
@@ -91,4 +97,10 @@ float ComputeBrightness(const PlateSolution* plate, const std::uint8_t* image, i
   if (sum < GammaTable[15]) sum = GammaTable[15];
   return static_cast<float>(plate->PhotometricSlope * std::log10(static_cast<double>(sum)) +
                             plate->PhotometricOffset);
+}
+
+void ResetStarBrightness() {
+  std::free(state.stackX);
+  std::free(state.stackY);
+  state = StarBrightnessState{};
 }

@@ -14,3 +14,7 @@
 // each adding GammaTable[value - bg]; the sum is at least GammaTable[15].
 // A star pixel below bg adds GammaTable[0].
 float ComputeBrightness(const PlateSolution* plate, const std::uint8_t* image, int bg, int x, int y);
+
+// Puts the module back to program start: frees the fill stacks (the next
+// call allocates them again).
+void ResetStarBrightness();

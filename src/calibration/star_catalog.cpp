@@ -5,36 +5,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <numbers>
 
 #include "calibration/drawing.h"
 #include "calibration/plate.h"
 #include "calibration/sky_to_pixel.h"
 #include "calibration/sphere.h"
 #include "common/globals.h"
+#include "common/units.h"
 
 AllocationHook ProjectRefStarsAllocate = std::malloc;
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-
-// Projected positions further out than this many pixels are drawn as if they
-// lay there: far enough to keep every line's direction on the frame, near
-// enough that no drawing loop runs for long.
-constexpr double kFarPixel = 1 << 20;
-
-// floor(v), held to +-kFarPixel; a value that is not a number gives
-// -kFarPixel, far off the frame.
-int FloorHeld(double v) {
-  const double p = std::floor(v);
-  if (!(p > -kFarPixel)) return -static_cast<int>(kFarPixel);
-  if (p > kFarPixel) return static_cast<int>(kFarPixel);
-  return static_cast<int>(p);
-}
-
-// The pixel of a computed position: the nearest one, halves upwards.
-int NearestPixel(double v) { return FloorHeld(v + 0.5); }
 
 float LittleEndianFloat(const unsigned char* p) {
   const std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -58,17 +39,21 @@ struct LoadedStars {
   float* directionMap = nullptr;
 };
 
-bool setUpPending = true;
-LoadedStars loaded;
+// Module state: whether the next call loads the catalogue, and what it state.loaded.
+struct StarCatalogState {
+  bool setUpPending = true;
+  LoadedStars loaded;
+};
+StarCatalogState state;
 
 void FreeLoadedStars() {
-  for (void* p : {static_cast<void*>(loaded.stars), static_cast<void*>(loaded.sinRa),
-                  static_cast<void*>(loaded.cosRa), static_cast<void*>(loaded.sinDe),
-                  static_cast<void*>(loaded.cosDe), static_cast<void*>(loaded.scaleMap),
-                  static_cast<void*>(loaded.directionMap)}) {
+  for (void* p : {static_cast<void*>(state.loaded.stars), static_cast<void*>(state.loaded.sinRa),
+                  static_cast<void*>(state.loaded.cosRa), static_cast<void*>(state.loaded.sinDe),
+                  static_cast<void*>(state.loaded.cosDe), static_cast<void*>(state.loaded.scaleMap),
+                  static_cast<void*>(state.loaded.directionMap)}) {
     std::free(p);
   }
-  loaded = LoadedStars{};
+  state.loaded = LoadedStars{};
 }
 
 void ClearImage(std::uint8_t* image) {
@@ -113,25 +98,25 @@ int ReadSelection(std::FILE* file, double decMin, double decMax, float limit, Ca
 
 bool AllocateLoadedStars(int n) {
   const auto count = static_cast<std::size_t>(n);
-  loaded.stars = static_cast<CatalogStar*>(ProjectRefStarsAllocate(count * sizeof(CatalogStar)));
-  loaded.sinRa = static_cast<float*>(ProjectRefStarsAllocate(count * sizeof(float)));
-  loaded.cosRa = static_cast<float*>(ProjectRefStarsAllocate(count * sizeof(float)));
-  loaded.sinDe = static_cast<float*>(ProjectRefStarsAllocate(count * sizeof(float)));
-  loaded.cosDe = static_cast<float*>(ProjectRefStarsAllocate(count * sizeof(float)));
-  bool ok = loaded.stars != nullptr && loaded.sinRa != nullptr && loaded.cosRa != nullptr &&
-            loaded.sinDe != nullptr && loaded.cosDe != nullptr;
+  state.loaded.stars = static_cast<CatalogStar*>(ProjectRefStarsAllocate(count * sizeof(CatalogStar)));
+  state.loaded.sinRa = static_cast<float*>(ProjectRefStarsAllocate(count * sizeof(float)));
+  state.loaded.cosRa = static_cast<float*>(ProjectRefStarsAllocate(count * sizeof(float)));
+  state.loaded.sinDe = static_cast<float*>(ProjectRefStarsAllocate(count * sizeof(float)));
+  state.loaded.cosDe = static_cast<float*>(ProjectRefStarsAllocate(count * sizeof(float)));
+  bool ok = state.loaded.stars != nullptr && state.loaded.sinRa != nullptr && state.loaded.cosRa != nullptr &&
+            state.loaded.sinDe != nullptr && state.loaded.cosDe != nullptr;
   if (LocalScaleMode == 2) {
-    loaded.mapColumns = std::max(ImageWidth / 2, 0);
-    loaded.mapRows = std::max(ImageHeight / 2, 0);
+    state.loaded.mapColumns = std::max(ImageWidth / 2, 0);
+    state.loaded.mapRows = std::max(ImageHeight / 2, 0);
     // At least one entry, so that a lookup clamped into the map always has one.
-    const std::size_t entries =
-        std::max<std::size_t>(1, static_cast<std::size_t>(loaded.mapColumns) * static_cast<std::size_t>(loaded.mapRows));
-    loaded.scaleMap = static_cast<float*>(ProjectRefStarsAllocate(entries * sizeof(float)));
-    loaded.directionMap = static_cast<float*>(ProjectRefStarsAllocate(entries * sizeof(float)));
-    ok = ok && loaded.scaleMap != nullptr && loaded.directionMap != nullptr;
+    const std::size_t entries = std::max<std::size_t>(1, static_cast<std::size_t>(state.loaded.mapColumns) *
+                                                             static_cast<std::size_t>(state.loaded.mapRows));
+    state.loaded.scaleMap = static_cast<float*>(ProjectRefStarsAllocate(entries * sizeof(float)));
+    state.loaded.directionMap = static_cast<float*>(ProjectRefStarsAllocate(entries * sizeof(float)));
+    ok = ok && state.loaded.scaleMap != nullptr && state.loaded.directionMap != nullptr;
     if (ok) {
-      std::fill_n(loaded.scaleMap, entries, 0.0F);
-      std::fill_n(loaded.directionMap, entries, 0.0F);
+      std::fill_n(state.loaded.scaleMap, entries, 0.0F);
+      std::fill_n(state.loaded.directionMap, entries, 0.0F);
     }
   }
   if (!ok) FreeLoadedStars();
@@ -142,25 +127,23 @@ bool AllocateLoadedStars(int n) {
 // towards north) at every second pixel, from the positions half a pixel to
 // either side.
 void BuildScaleMaps(const PlateSolution* plate) {
-  for (int i = 0; i < loaded.mapRows; ++i) {
-    for (int j = 0; j < loaded.mapColumns; ++j) {
+  for (int i = 0; i < state.loaded.mapRows; ++i) {
+    for (int j = 0; j < state.loaded.mapColumns; ++j) {
       const auto x = static_cast<float>(2 * j);
       const auto y = static_cast<float>(2 * i);
       float ra1 = 0.0F, de1 = 0.0F, ra2 = 0.0F, de2 = 0.0F;
       ComputeRaDe(plate, x - 0.5F, y, &ra1, &de1, 0.0F, 0.0F, 0.0F, 0.0F);
       ComputeRaDe(plate, x + 0.5F, y, &ra2, &de2, 0.0F, 0.0F, 0.0F, 0.0F);
-      const double a1 = ra1 * kPi / 12.0, d1 = de1 * kPi / 180.0;
-      const double a2 = ra2 * kPi / 12.0, d2 = de2 * kPi / 180.0;
-      const double distance = AngularDistance(std::sin(a1), std::cos(a1), std::sin(d1), std::cos(d1),
-                                              std::sin(a2), std::cos(a2), std::sin(d2), std::cos(d2));
+      const double d1 = de1 * Pi / 180.0;
+      const double distance = PositionSeparation(ra1, de1, ra2, de2);
       double dRa = static_cast<double>(ra2) - ra1;  // hours, across 0h the short way
       if (dRa > 18.0) dRa -= 24.0;
       if (dRa < -18.0) dRa += 24.0;
-      const std::size_t k = static_cast<std::size_t>(loaded.mapColumns) * static_cast<std::size_t>(i) +
+      const std::size_t k = static_cast<std::size_t>(state.loaded.mapColumns) * static_cast<std::size_t>(i) +
                             static_cast<std::size_t>(j);
-      loaded.scaleMap[k] = static_cast<float>((kPi / 180.0) / distance);
-      loaded.directionMap[k] = static_cast<float>(
-          std::atan2(static_cast<double>(de2) - de1, dRa * 15.0 * std::cos(d1)));
+      state.loaded.scaleMap[k] = static_cast<float>(RadiansPerDegree / distance);
+      state.loaded.directionMap[k] =
+          static_cast<float>(std::atan2(static_cast<double>(de2) - de1, dRa * 15.0 * std::cos(d1)));
     }
   }
 }
@@ -187,15 +170,15 @@ bool SetUp(const PlateSolution* plate, float limit, std::uint8_t* image) {
   }
   // The second pass reads what the first one counted; should the file have
   // changed in between, only the stars it still gives are kept.
-  loaded.count = ReadSelection(file, decMin, decMax, limit, loaded.stars, n);
+  state.loaded.count = ReadSelection(file, decMin, decMax, limit, state.loaded.stars, n);
   std::fclose(file);
-  for (int i = 0; i < loaded.count; ++i) {
-    const double a = loaded.stars[i].Ra * kPi / 12.0;
-    const double d = loaded.stars[i].De * kPi / 180.0;
-    loaded.sinRa[i] = static_cast<float>(std::sin(a));
-    loaded.cosRa[i] = static_cast<float>(std::cos(a));
-    loaded.sinDe[i] = static_cast<float>(std::sin(d));
-    loaded.cosDe[i] = static_cast<float>(std::cos(d));
+  for (int i = 0; i < state.loaded.count; ++i) {
+    const double a = state.loaded.stars[i].Ra * Pi / 12.0;
+    const double d = state.loaded.stars[i].De * Pi / 180.0;
+    state.loaded.sinRa[i] = static_cast<float>(std::sin(a));
+    state.loaded.cosRa[i] = static_cast<float>(std::cos(a));
+    state.loaded.sinDe[i] = static_cast<float>(std::sin(d));
+    state.loaded.cosDe[i] = static_cast<float>(std::cos(d));
   }
   if (LocalScaleMode == 2) BuildScaleMaps(plate);
   return true;
@@ -203,8 +186,8 @@ bool SetUp(const PlateSolution* plate, float limit, std::uint8_t* image) {
 
 // ComputeXY of a position given in hours and degrees.
 void SkyToPixel(const PlateSolution* plate, float ra, float de, float* x, float* y) {
-  const double a = ra * kPi / 12.0;
-  const double d = de * kPi / 180.0;
+  const double a = ra * Pi / 12.0;
+  const double d = de * Pi / 180.0;
   ComputeXY(plate, 0, ra, static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a)), de,
             static_cast<float>(std::sin(d)), static_cast<float>(std::cos(d)), x, y);
 }
@@ -214,7 +197,7 @@ bool Failed(float x, float y) { return x == ComputeXYFailedX && y == ComputeXYFa
 // ComputeXY could not allocate its tables: everything goes, and the next
 // call loads the catalogue again.
 void Abandon(std::uint8_t* image) {
-  setUpPending = true;
+  state.setUpPending = true;
   ClearImage(image);
   FreeLoadedStars();
 }
@@ -234,12 +217,12 @@ bool NearListEntry(const RefStar* list, int n, int xi, int yi) {
 // The local scale and direction of the map entry nearest to (x, y) as the
 // derivatives of the pixel position, pixels per degree of RA and of Dec.
 void SetDerivatives(RefStar* entry, float x, float y, float cosDe) {
-  const int mx = std::clamp(NearestPixel(0.5 * x), 0, std::max(loaded.mapColumns - 1, 0));
-  const int my = std::clamp(NearestPixel(0.5 * y), 0, std::max(loaded.mapRows - 1, 0));
-  const std::size_t k = static_cast<std::size_t>(loaded.mapColumns) * static_cast<std::size_t>(my) +
+  const int mx = std::clamp(NearestPixel(0.5 * x), 0, std::max(state.loaded.mapColumns - 1, 0));
+  const int my = std::clamp(NearestPixel(0.5 * y), 0, std::max(state.loaded.mapRows - 1, 0));
+  const std::size_t k = static_cast<std::size_t>(state.loaded.mapColumns) * static_cast<std::size_t>(my) +
                         static_cast<std::size_t>(mx);
-  const double s = loaded.scaleMap[k];
-  const double phi = loaded.directionMap[k];
+  const double s = state.loaded.scaleMap[k];
+  const double phi = state.loaded.directionMap[k];
   entry->DxDRa = static_cast<float>(s * std::cos(phi) * cosDe);
   entry->DyDRa = static_cast<float>(-s * std::sin(phi) * cosDe);
   entry->DxDDe = static_cast<float>(s * std::sin(phi));
@@ -259,19 +242,14 @@ int ReadCatalogStar(std::FILE* file, CatalogStar* star) {
   return 1;
 }
 
-void ResetStarCatalog() {
-  FreeLoadedStars();
-  setUpPending = true;
-}
-
 void ProjectRefStars(const PlateSolution* plate, float lineStartRa, float lineStartDe,
                      float lineEndRa, float lineEndDe, float lineExtension, std::uint8_t* image,
                      const std::uint8_t* mask, float magnitudeLimit, int* count, RefStar* list) {
   const bool listMode = image == nullptr;
   if (count == nullptr || (listMode && list == nullptr)) return;
-  if (setUpPending) {
+  if (state.setUpPending) {
     if (!SetUp(plate, magnitudeLimit, image)) return;
-    setUpPending = false;
+    state.setUpPending = false;
   }
 
   if (listMode) {
@@ -283,15 +261,15 @@ void ProjectRefStars(const PlateSolution* plate, float lineStartRa, float lineSt
   // reach beyond the list's room.
   const auto listed = [&] { return std::clamp(*count, 0, MaxProjectedStars); };
 
-  for (int i = 0; i < loaded.count; ++i) {
-    const CatalogStar& star = loaded.stars[i];
+  for (int i = 0; i < state.loaded.count; ++i) {
+    const CatalogStar& star = state.loaded.stars[i];
     // Fainter than this call's limit: only to fill the list to ten entries.
     if (star.Magnitude > magnitudeLimit && *count >= 10) continue;
 
     float x = 0.0F;
     float y = 0.0F;
-    ComputeXY(plate, 0, star.Ra, loaded.sinRa[i], loaded.cosRa[i], star.De, loaded.sinDe[i],
-              loaded.cosDe[i], &x, &y);
+    ComputeXY(plate, 0, star.Ra, state.loaded.sinRa[i], state.loaded.cosRa[i], star.De, state.loaded.sinDe[i],
+              state.loaded.cosDe[i], &x, &y);
     if (Failed(x, y)) {
       Abandon(image);
       return;
@@ -311,7 +289,7 @@ void ProjectRefStars(const PlateSolution* plate, float lineStartRa, float lineSt
       // From a centre in the frame no ring beyond the frame's width plus
       // height reaches it, so wider rings are drawn as that one: the same
       // image, without a loop over a million pixels off the frame.
-      const int radius = std::min(FloorHeld(static_cast<double>(magnitudeLimit) - star.Magnitude + 2.0),
+      const int radius = std::min(FloorPixel(static_cast<double>(magnitudeLimit) - star.Magnitude + 2.0),
                                   ImageWidth + ImageHeight);
       DrawDiamond(image, xi, yi, radius, 255, 0);
       continue;
@@ -323,7 +301,7 @@ void ProjectRefStars(const PlateSolution* plate, float lineStartRa, float lineSt
     entry.ColorIndex = star.ColorIndex;
     entry.X = x;
     entry.Y = y;
-    if (LocalScaleMode == 2) SetDerivatives(&entry, x, y, loaded.cosDe[i]);
+    if (LocalScaleMode == 2) SetDerivatives(&entry, x, y, state.loaded.cosDe[i]);
     if (*count < MaxProjectedStars - 1) ++*count;
   }
 
@@ -342,4 +320,10 @@ void ProjectRefStars(const PlateSolution* plate, float lineStartRa, float lineSt
   const double ey = (static_cast<double>(y2) - y1) / lineExtension;
   DrawLineArrow(image, NearestPixel(x1 - ex), NearestPixel(y1 - ey), NearestPixel(x2 + ex),
                 NearestPixel(y2 + ey), 255, 1, 0);
+}
+
+void ResetStarCatalog() {
+  FreeLoadedStars();
+  state = StarCatalogState{};
+  ProjectRefStarsAllocate = std::malloc;
 }

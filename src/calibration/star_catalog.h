@@ -58,10 +58,11 @@ void ProjectRefStars(const PlateSolution* plate, float lineStartRa, float lineSt
                      float lineEndRa, float lineEndDe, float lineExtension, std::uint8_t* image,
                      const std::uint8_t* mask, float magnitudeLimit, int* count, RefStar* list);
 
-// Back to the program-start state: the loaded stars and maps are freed and
-// the next call loads the catalogue again.
-void ResetStarCatalog();
-
 // Allocator of the loaded stars and maps: std::malloc unless a test puts in
 // one that fails.  Whatever it returns is released with std::free.
 extern AllocationHook ProjectRefStarsAllocate;
+
+// Puts the projection back to program start: frees the loaded stars and
+// maps (the next call loads the catalogue again) and gives
+// ProjectRefStarsAllocate back std::malloc.
+void ResetStarCatalog();

@@ -4,7 +4,19 @@
 #include <cstdint>
 
 #include "calibration/calibration.h"
-#include "calibration/frame_analysis.h"
+
+// One star found in a frame.
+struct DetectedStar {
+  float X, Y;             // centroid weighted by gamma-corrected values, pixels; a matched detection holds -X
+  float Magnitude;        // PhotometricSlope log10(PixelSum) + PhotometricOffset
+  std::int32_t PixelSum;  // sum of GammaTable[v] over the detection's pixels
+};
+
+// Detections in use per frame; the table has one more slot as scratch.
+inline constexpr int MaxDetectedStars = 999;
+inline constexpr int DetectionTableSize = 1000;
+// Entries of the flood-fill stack and of each list of matched pairs.
+inline constexpr int FillStackSize = 1001;
 
 // plate: PhotometricSlope and PhotometricOffset; starPixels: byte image,
 // 0 no star, v > 0 a star pixel of weight GammaTable[v], cleared where

@@ -1,87 +1,57 @@
 #include "common/globals.h"
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 
-std::int32_t OperationMode = NotSet;
-std::int32_t FieldSizeDeg = NotSet;
-std::int32_t PalMode = NotSet;
-std::int32_t EveningDateFlag = NotSet;
-std::int32_t PathAngleMarginDeg = NotSet;
-std::int32_t RadiantMarginDeg = NotSet;
+// Every shared setting of globals.h with its program-start value: the one
+// list from which the definitions below and ResetSharedSettings are made.
+// SETTING(type, name, start value); ARRAY(element type, name, size), every
+// array starting as zeros (empty texts).
+#define KESTRIX_SHARED_SETTINGS(SETTING, ARRAY)                                             \
+  SETTING(std::int32_t, OperationMode, NotSet)                                              \
+  SETTING(std::int32_t, FieldSizeDeg, NotSet)                                               \
+  SETTING(std::int32_t, PalMode, NotSet)                                                    \
+  SETTING(std::int32_t, EveningDateFlag, NotSet)                                            \
+  SETTING(std::int32_t, PathAngleMarginDeg, NotSet)                                         \
+  SETTING(std::int32_t, RadiantMarginDeg, NotSet)                                           \
+  SETTING(DayMonthYear, ObservationDate, (DayMonthYear{NotSet, NotSet, NotSet}))            \
+  SETTING(TimeOfDay, ObservationTime, (TimeOfDay{0, 0, 0.0F}))                              \
+  SETTING(float, ObservationDuration, 0.0F)                                                 \
+  SETTING(YearMonthDay, ReferenceDate, (YearMonthDay{NotSet, NotSet, NotSet}))              \
+  SETTING(WholeTimeOfDay, ReferenceTime, (WholeTimeOfDay{NotSet, NotSet, NotSet}))          \
+  SETTING(WholeTimeOfDay, RecognitionRestartTime, (WholeTimeOfDay{NotSet, NotSet, NotSet})) \
+  SETTING(WholeTimeOfDay, RecognitionEndTime, (WholeTimeOfDay{NotSet, NotSet, NotSet}))     \
+  SETTING(std::int32_t, RestartTimeCheck, NotSet)                                           \
+  SETTING(std::int32_t, MinMoonDistance, NotSet)                                            \
+  SETTING(std::int32_t, SolarAltitudeMode, NotSet)                                          \
+  SETTING(std::int32_t, SunAltitudeLimit, NotSet)                                           \
+  SETTING(HourMinute, SolarLimitTime, (HourMinute{0, 0}))                                   \
+  SETTING(std::int32_t, ImageWidth, 0)                                                      \
+  SETTING(std::int32_t, ImageHeight, 0)                                                     \
+  ARRAY(char, MessageBuffer, TextBufferSize)                                                \
+  ARRAY(char, RefStarFileName, TextBufferSize)                                              \
+  ARRAY(char, InputMaskFileName, TextBufferSize)                                            \
+  ARRAY(char, DataDirectory, TextBufferSize)                                                \
+  SETTING(std::int32_t, VideoBrightness, 128)                                               \
+  SETTING(std::int32_t, VideoContrast, 128)                                                 \
+  SETTING(float, GammaCorrection, 1.0F)                                                     \
+  SETTING(float, NoiseLevel, 0.0F)                                                          \
+  SETTING(float, MinStarDiameter, 0.0F)                                                     \
+  SETTING(float, MaxStarDiameter, 0.0F)                                                     \
+  ARRAY(float, DriftCorrection, 3)                                                          \
+  ARRAY(std::int32_t, GammaTable, 256)                                                      \
+  SETTING(float, OcRms, 0.0F)                                                               \
+  SETTING(double, SiderealOffset, 0.0)                                                      \
+  SETTING(std::int32_t, NoiseReferenceCount, 0)                                             \
+  SETTING(std::int32_t, LocalScaleMode, 0)                                                  \
+  SETTING(std::int32_t, MinPathPoints, 0)
 
-DayMonthYear ObservationDate = {NotSet, NotSet, NotSet};
-TimeOfDay ObservationTime = {0, 0, 0.0F};
-float ObservationDuration = 0.0F;
-
-YearMonthDay ReferenceDate = {NotSet, NotSet, NotSet};
-WholeTimeOfDay ReferenceTime = {NotSet, NotSet, NotSet};
-
-WholeTimeOfDay RecognitionRestartTime = {NotSet, NotSet, NotSet};
-WholeTimeOfDay RecognitionEndTime = {NotSet, NotSet, NotSet};
-std::int32_t RestartTimeCheck = NotSet;
-std::int32_t MinMoonDistance = NotSet;
-std::int32_t SolarAltitudeMode = NotSet;
-std::int32_t SunAltitudeLimit = NotSet;
-HourMinute SolarLimitTime = {0, 0};
-
-std::int32_t ImageWidth = 0;
-std::int32_t ImageHeight = 0;
-
-char MessageBuffer[TextBufferSize] = "";
-char RefStarFileName[TextBufferSize] = "";
-char InputMaskFileName[TextBufferSize] = "";
-char DataDirectory[TextBufferSize] = "";
-
-std::int32_t VideoBrightness = 128;
-std::int32_t VideoContrast = 128;
-float GammaCorrection = 1.0F;
-float NoiseLevel = 0.0F;
-float MinStarDiameter = 0.0F;
-float MaxStarDiameter = 0.0F;
-float DriftCorrection[3] = {0.0F, 0.0F, 0.0F};
-std::int32_t GammaTable[256] = {};
-float OcRms = 0.0F;
-double SiderealOffset = 0.0;
-std::int32_t NoiseReferenceCount = 0;
-std::int32_t LocalScaleMode = 0;
-std::int32_t MinPathPoints = 0;
+#define KESTRIX_DEFINE_SETTING(type, name, start) type name = start;
+#define KESTRIX_DEFINE_ARRAY(type, name, size) type name[size] = {};
+KESTRIX_SHARED_SETTINGS(KESTRIX_DEFINE_SETTING, KESTRIX_DEFINE_ARRAY)
 
 void ResetSharedSettings() {
-  OperationMode = NotSet;
-  FieldSizeDeg = NotSet;
-  PalMode = NotSet;
-  EveningDateFlag = NotSet;
-  PathAngleMarginDeg = NotSet;
-  RadiantMarginDeg = NotSet;
-  ObservationDate = {NotSet, NotSet, NotSet};
-  ObservationTime = {0, 0, 0.0F};
-  ObservationDuration = 0.0F;
-  ReferenceDate = {NotSet, NotSet, NotSet};
-  ReferenceTime = {NotSet, NotSet, NotSet};
-  RecognitionRestartTime = {NotSet, NotSet, NotSet};
-  RecognitionEndTime = {NotSet, NotSet, NotSet};
-  RestartTimeCheck = NotSet;
-  MinMoonDistance = NotSet;
-  SolarAltitudeMode = NotSet;
-  SunAltitudeLimit = NotSet;
-  SolarLimitTime = {0, 0};
-  ImageWidth = 0;
-  ImageHeight = 0;
-  std::memset(MessageBuffer, 0, sizeof MessageBuffer);
-  std::memset(RefStarFileName, 0, sizeof RefStarFileName);
-  std::memset(InputMaskFileName, 0, sizeof InputMaskFileName);
-  std::memset(DataDirectory, 0, sizeof DataDirectory);
-  VideoBrightness = 128;
-  VideoContrast = 128;
-  GammaCorrection = 1.0F;
-  NoiseLevel = 0.0F;
-  MinStarDiameter = 0.0F;
-  MaxStarDiameter = 0.0F;
-  DriftCorrection[0] = DriftCorrection[1] = DriftCorrection[2] = 0.0F;
-  std::memset(GammaTable, 0, sizeof GammaTable);
-  OcRms = 0.0F;
-  SiderealOffset = 0.0;
-  NoiseReferenceCount = 0;
-  LocalScaleMode = 0;
-  MinPathPoints = 0;
+#define KESTRIX_RESET_SETTING(type, name, start) name = start;
+#define KESTRIX_RESET_ARRAY(type, name, size) std::fill(std::begin(name), std::end(name), type{});
+  KESTRIX_SHARED_SETTINGS(KESTRIX_RESET_SETTING, KESTRIX_RESET_ARRAY)
 }

@@ -1,7 +1,8 @@
 // Process-wide settings shared by the tool and the library modules.
 //
-// The system is single-threaded; these are plain variables with the initial
-// values listed beside them (the values a program starts with).  Integer
+// The system is single-threaded; these are plain variables.  Their
+// program-start values are written once, in the list of globals.cpp from
+// which both their definitions and ResetSharedSettings are made.  Integer
 // settings that nobody has set hold NotSet.  A flag that still holds NotSet
 // counts as set wherever it is tested for non-zero.
 #pragma once
@@ -49,6 +50,16 @@ struct HourMinute {
   std::int32_t Minute;
 };
 
+// One UT instant: a date and a time of day, whichever of the forms above
+// it was given in.
+struct Instant {
+  std::int32_t Year, Month, Day;
+  std::int32_t Hour, Minute;
+  double Second;
+
+  bool operator==(const Instant&) const = default;
+};
+
 // Camera mount: 0 unguided, 1 guided, 2 drifting; NotSet at start.
 extern std::int32_t OperationMode;
 // Extent of the field in whole degrees along the vertical centre line.
@@ -62,14 +73,14 @@ extern std::int32_t PathAngleMarginDeg;
 extern std::int32_t RadiantMarginDeg;
 
 // UT date and time for which positions are computed.
-extern DayMonthYear ObservationDate;  // NotSet each
-extern TimeOfDay ObservationTime;     // 0, 0, 0.0
+extern DayMonthYear ObservationDate;
+extern TimeOfDay ObservationTime;
 // Length of the observation, hours.
 extern float ObservationDuration;
 
 // UT date and time to which the reference star positions refer.
-extern YearMonthDay ReferenceDate;    // NotSet each
-extern WholeTimeOfDay ReferenceTime;  // NotSet each
+extern YearMonthDay ReferenceDate;
+extern WholeTimeOfDay ReferenceTime;
 
 // Restart and end time of the meteor recognition.
 extern WholeTimeOfDay RecognitionRestartTime;
@@ -84,7 +95,7 @@ extern std::int32_t SunAltitudeLimit;
 // observing-night report in solar mode; 0, 0 at start.
 extern HourMinute SolarLimitTime;
 
-// Frame size, pixels: 384 x 288 (PAL) or 320 x 240 (NTSC); 0 at start.
+// Frame size, pixels: 384 x 288 (PAL) or 320 x 240 (NTSC); 0 until the tool sets it.
 extern std::int32_t ImageWidth;
 extern std::int32_t ImageHeight;
 
@@ -99,10 +110,10 @@ extern char InputMaskFileName[TextBufferSize];
 extern char DataDirectory[TextBufferSize];
 
 // Video brightness and contrast, 0 to 255.
-extern std::int32_t VideoBrightness;  // 128
-extern std::int32_t VideoContrast;    // 128
+extern std::int32_t VideoBrightness;
+extern std::int32_t VideoContrast;
 // Gamma of the video signal, 0.4 to 2.0.
-extern float GammaCorrection;  // 1.0
+extern float GammaCorrection;
 // Star detection: noise level; star diameters in pixels.
 extern float NoiseLevel;
 extern float MinStarDiameter;
@@ -125,3 +136,15 @@ extern std::int32_t MinPathPoints;
 
 // Puts every setting above back to its program-start value.
 void ResetSharedSettings();
+
+// ObservationDate and ObservationTime as one instant.
+inline Instant ObservationInstant() {
+  return {ObservationDate.Year, ObservationDate.Month,  ObservationDate.Day,
+          ObservationTime.Hour, ObservationTime.Minute, ObservationTime.Second};
+}
+
+// ReferenceDate and ReferenceTime as one instant.
+inline Instant ReferenceInstant() {
+  return {ReferenceDate.Year, ReferenceDate.Month,  ReferenceDate.Day,
+          ReferenceTime.Hour, ReferenceTime.Minute, static_cast<double>(ReferenceTime.Second)};
+}

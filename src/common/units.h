@@ -18,3 +18,8 @@ inline constexpr double DegreesPerHour = 15.0;
 // Sidereal time gained on UT per unit of UT: one UT day is 1 + SiderealExcess
 // sidereal days.
 inline constexpr double SiderealExcess = 0.0027378030920162232;
+
+// Sidereal hours per UT hour by which the meteor path, radiant and shower
+// routines advance the local sidereal time from SiderealTime0h: a rate of
+// their own, a little above 1 + SiderealExcess.
+inline constexpr double LocalSiderealRate = 1.0027379096816837;

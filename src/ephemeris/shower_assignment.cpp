@@ -12,9 +12,9 @@
 
 namespace {
 
-// Sidereal hours per UT hour, and the sidereal hours of one UT day.
-constexpr double kSiderealRate = 1.0027379096816837;
-constexpr double kSiderealDay = 24.065709832360412;
+// Sidereal hours of one UT day at the local sidereal rate
+// (24.065709832360412).
+constexpr double kSiderealDay = 24.0 * LocalSiderealRate;
 
 // Paths at least this long (radians, 2 degrees) or this fast (degrees per
 // second) are judged by their direction, offset and velocity.
@@ -100,7 +100,7 @@ void AssignShower(MeteorTrack* track, PlateSolution* plate, ShowerEntry* list, i
   meteor.DurationLift = 20.0 * length * DegreesPerRadian / meteor.AngularVelocity;
 
   const double t = ObservationTime.Hour + ObservationTime.Minute / 60.0 + ObservationTime.Second / 3600.0;
-  double lstHours = plate->SiderealTime0h + kSiderealRate * t;
+  double lstHours = plate->SiderealTime0h + LocalSiderealRate * t;
   // The list and SiderealTime0h then belong to the next day.
   if (t > 12.0 && EveningDateFlag != 0) lstHours -= kSiderealDay;
   const double lst = ReduceAngle(lstHours * RadiansPerHour);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/extended_keys.h"
 #include "platform/imaging_objects.h"
 #include "platform/keyboard.h"
 

@@ -1,5 +1,6 @@
 #include "platform/escape_sequences.h"
 
+#include "platform/extended_keys.h"
 #include "platform/keyboard.h"
 
 namespace {

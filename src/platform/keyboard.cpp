@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/escape_sequences.h"
+#include "platform/extended_keys.h"
 #include "platform/terminal_mode.h"
 
 namespace {

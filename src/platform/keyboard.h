@@ -1,7 +1,7 @@
 // The keyboard as the DOS console and the BIOS offered it: bytes read without
 // echo, where an extended key (cursor block, function keys, Alt+letter) is a
-// 0 byte followed by its extended code, a test for a waiting key, and the
-// state of the Shift keys.
+// 0 byte followed by its extended code (platform/extended_keys.h), a test
+// for a waiting key, and the state of the Shift keys.
 //
 // On Linux the console provider reads the terminal in raw mode and turns
 // escape sequences into those pairs, or, when standard input is a pipe or a
@@ -30,27 +30,6 @@ struct KeyboardProvider {
 // Routes the three functions above to `provider`; nullptr gives the
 // keyboard back to the console.
 void SetKeyboardProvider(const KeyboardProvider* provider);
-
-// Extended codes of the DOS keyboard: the byte after the 0 prefix.
-inline constexpr int ExtendedCtrlAt = 3;  // Ctrl-2 (Ctrl-@): INT 16h gives 0300h; a terminal sends NUL
-inline constexpr int ExtendedAltS = 31;
-inline constexpr int ExtendedF1 = 59;  // F2 to F10 follow: 60 to 68
-inline constexpr int ExtendedHome = 71;
-inline constexpr int ExtendedUp = 72;
-inline constexpr int ExtendedPageUp = 73;
-inline constexpr int ExtendedLeft = 75;
-inline constexpr int ExtendedCenter = 76;  // keypad 5
-inline constexpr int ExtendedRight = 77;
-inline constexpr int ExtendedEnd = 79;
-inline constexpr int ExtendedDown = 80;
-inline constexpr int ExtendedPageDown = 81;
-inline constexpr int ExtendedInsert = 82;
-inline constexpr int ExtendedDel = 83;
-inline constexpr int ExtendedShiftF1 = 84;  // Shift+F2 to Shift+F10 follow: 85 to 93
-inline constexpr int ExtendedF11 = 133;
-inline constexpr int ExtendedF12 = 134;
-inline constexpr int ExtendedShiftF11 = 135;
-inline constexpr int ExtendedShiftF12 = 136;
 
 // Shift flag that a Shift-modified terminal key reports (the terminal does
 // not tell which Shift key was held; the left one is reported).

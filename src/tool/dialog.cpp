@@ -1,10 +1,10 @@
 #include "tool/dialog.h"
 
-#include <cstdio>
-#include <cstring>
 #include <strings.h>
 
-#include "platform/keyboard.h"
+#include <cstdio>
+#include <cstring>
+
 #include "tool/console/keys.h"
 
 const ColorEntry ColorTable[ColorCount] = {
@@ -94,7 +94,7 @@ int ChooseFileNames(int argc, char** argv, ToolRun* run) {
 int RunDialog(ToolRun* run) {
   Prompt("Camera Name: ");
   // At the end of the input the name is empty, and the next prompt ends the dialog.
-  (void)ReadConsoleLine(run->CameraName, static_cast<int>(sizeof run->CameraName));
+  (void)ReadTypedLine(run->CameraName, static_cast<int>(sizeof run->CameraName));
 
   const int norm = AskLetter("PAL / NTSC (P/N): ", 'P', "PAL\n", 'N', "NTSC\n");
   if (norm == KeyEndOfInput) return 0;

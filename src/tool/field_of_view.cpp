@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include "calibration/horizontal.h"
 #include "calibration/plate.h"
+#include "common/globals.h"
+#include "tool/output_line.h"
 
 void BorderPoint(int index, int width, int height, int* x, int* y) {
   const int edge = index / 10;
@@ -65,13 +64,11 @@ int AppendBorderLine(const PlateSolution* record, const char* header, std::FILE*
 
   // The whole line goes out in one write, so that a full disk leaves at most
   // a part of it, and that part is cut off again.
-  const int fd = fileno(outputFile);
-  const off_t start = lseek(fd, 0, SEEK_END);
+  const std::int64_t start = OutputLineStart(outputFile);
   if (std::fwrite(line.data(), 1, line.size(), outputFile) == line.size() &&
       std::fflush(outputFile) == 0) {
     return 1;
   }
-  if (start >= 0) (void)ftruncate(fd, start);
-  std::clearerr(outputFile);
+  TakeBackOutputLine(outputFile, start);
   return 0;
 }

@@ -1,12 +1,10 @@
 #include "tool/kestrix.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "calibration/calibration.h"
-#include "calibration/least_squares.h"
 #include "calibration/refstars.h"
 #include "calibration/sphere.h"
 #include "common/globals.h"
@@ -20,12 +18,7 @@ namespace {
 // The run's PlateSolution with the plate-constant matrix that the reader
 // hangs on it; both go when the run ends, on every road.
 struct PlateRelease {
-  void operator()(PlateSolution* record) const {
-    if (record->PlateConstants != nullptr) {
-      FreeMatrix(record->PlateConstants, 1, record->NumOfPlateConstants, 1, 2);
-    }
-    std::free(record);
-  }
+  void operator()(PlateSolution* record) const { FreePlateSolution(record); }
 };
 using PlateRecord = std::unique_ptr<PlateSolution, PlateRelease>;
 
@@ -67,7 +60,7 @@ int RunKestrix(int argc, char** argv) {
   ToolRun run{};
   if (ChooseFileNames(argc, argv, &run) == 0) return PressAnyKeyAndFail();
 
-  PlateRecord record(static_cast<PlateSolution*>(std::calloc(1, sizeof(PlateSolution))));
+  PlateRecord record(NewPlateSolution());
   if (record == nullptr) {
     std::fputs("ERROR: Could not allocate memory for the plate solution!\n", stdout);
     return PressAnyKeyAndFail();

@@ -1,17 +1,15 @@
 #include "tool/marking.h"
 
+#include <cstdint>
 #include <cstdio>
-
-#include <sys/types.h>
-#include <unistd.h>
 
 #include "common/globals.h"
 #include "platform/imaging.h"
-#include "platform/keyboard.h"
 #include "tool/console/keys.h"
 #include "tool/console/log_files.h"
 #include "tool/dialog.h"
 #include "tool/field_of_view.h"
+#include "tool/output_line.h"
 
 namespace {
 
@@ -99,6 +97,96 @@ void SetUpScreen(MarkingObjects* objects) {
   DisplayShowHook(objects->display);
 }
 
+// Where the operator is: the cursor and the markers set so far (pixels of
+// the image; negative: no marker yet).
+struct MarkingState {
+  int cursorX = CursorStartX;
+  int cursorY = CursorStartY;
+  int lastX = -1;  // the latest marker
+  int lastY = -1;
+  int firstX = -1;  // the first marker
+  int firstY = -1;
+};
+
+// One pass of the screen: the image copy wipes the cross-hair and rubber
+// band of the previous pass; the edges between markers live in the image
+// and stay.
+void DrawMarkingPass(const MarkingObjects& objects, const MarkingState& marks) {
+  const int w = ImageWidth;
+  const int h = ImageHeight;
+  const int cx = marks.cursorX;
+  const int cy = marks.cursorY;
+  MbufCopy(objects.image, objects.child);
+  MgraLine(M_DEFAULT, objects.child, 0, cy, w - 1, cy);
+  MgraLine(M_DEFAULT, objects.child, cx, 0, cx, h - 1);
+  if (marks.lastX >= 0 && marks.lastY >= 0) {
+    MgraLine(M_DEFAULT, objects.child, marks.lastX, marks.lastY, cx, cy);
+    MgraLine(M_DEFAULT, objects.child, marks.firstX, marks.firstY, cx, cy);
+  }
+}
+
+// Sets a marker at the cursor: appends its point to `outputFile` and draws
+// the edge from the latest marker into the image.  Returns false when the
+// point could not be written.
+bool SetMarker(const PlateSolution* record, const MarkingObjects& objects, MarkingState* marks,
+               std::FILE* outputFile) {
+  const int cx = marks->cursorX;
+  const int cy = marks->cursorY;
+  char point[64];
+  FormatLinePoint(point, sizeof point, record, static_cast<float>(cx), static_cast<float>(cy));
+  const bool written = std::fputs(point, outputFile) >= 0;
+  if (marks->lastX >= 0 && marks->lastY >= 0) {
+    MgraLine(M_DEFAULT, objects.image, marks->lastX, marks->lastY, cx, cy);
+  } else {
+    marks->firstX = cx;
+    marks->firstY = cy;
+  }
+  marks->lastX = cx;
+  marks->lastY = cy;
+  return written;
+}
+
+// The key loop: redraws, drops keys typed meanwhile, waits for a key and
+// moves the cursor or sets a marker, until Esc or the end of the input.
+// Returns KeyEsc or KeyEndOfInput; *written turns false when a point could
+// not be written.
+int RunMarkingLoop(const PlateSolution* record, const MarkingObjects& objects, std::FILE* outputFile,
+                   bool* written) {
+  MarkingState marks;
+  for (;;) {
+    DrawMarkingPass(objects, marks);
+    // Keys pressed while the screen was redrawn are dropped, not queued.
+    DiscardTypedAhead();
+    const int key = GetKeyWithDump(objects.screen);
+    if (key == KeyEndOfInput || key == KeyEsc) return key;
+    MoveCursor(key, &marks.cursorX, &marks.cursorY);
+    if (key == KeyEnter && !SetMarker(record, objects, &marks, outputFile)) *written = false;
+  }
+}
+
+// After the loop: frees the imaging objects and ends the line (Esc), or
+// takes the begun line back off the output file (end of input, or a write
+// that failed) and reports why.  Returns 0 with the log files closed, or -1
+// with them open.
+int FinishMarking(MarkingObjects* objects, std::FILE* outputFile, std::int64_t lineStart, int key,
+                  bool written) {
+  FreeMarkingObjects(objects);
+  if (key == KeyEsc) written = std::fputs("\n", outputFile) >= 0 && written;
+  if (key == KeyEsc && written) {
+    CloseLogFiles(DataDirectory, LogName);
+    return 0;
+  }
+  // The line stays unwritten; the message stands in the .out log, which
+  // stays open like on the other failing roads.
+  TakeBackOutputLine(outputFile, lineStart);
+  if (key == KeyEndOfInput) {
+    ReportEndOfInput();
+    return -1;
+  }
+  std::fputs("ERROR: Could not write the field-of-view line to the output file!\n", stdout);
+  return PressAnyKeyAndFail();
+}
+
 }  // namespace
 
 void AllocFramedChild(long parent, long* child, int x, int y, int width, int height) {
@@ -146,65 +234,9 @@ int MarkFieldOfView(PlateSolution* record, const char* imageFileName, std::FILE*
   if (LoadReferenceImage(imageFileName, &objects) == 0) return PressAnyKeyAndFail();
   SetUpScreen(&objects);
 
-  const int w = ImageWidth;
-  const int h = ImageHeight;
-  int cx = CursorStartX;
-  int cy = CursorStartY;
-  int lx = -1;  // last marker; negative: none yet
-  int ly = -1;
-  int fx = -1;  // first marker
-  int fy = -1;
   // Where this run's line starts, to take an unfinished line back off.
-  const int fd = fileno(outputFile);
-  const off_t lineStart = lseek(fd, 0, SEEK_END);
+  const std::int64_t lineStart = OutputLineStart(outputFile);
   bool written = std::fputs(header, outputFile) >= 0;
-
-  int key = 0;
-  do {
-    // The image copy wipes the cross-hair and rubber band of the previous
-    // pass; the edges between markers live in the image and stay.
-    MbufCopy(objects.image, objects.child);
-    MgraLine(M_DEFAULT, objects.child, 0, cy, w - 1, cy);
-    MgraLine(M_DEFAULT, objects.child, cx, 0, cx, h - 1);
-    if (lx >= 0 && ly >= 0) {
-      MgraLine(M_DEFAULT, objects.child, lx, ly, cx, cy);
-      MgraLine(M_DEFAULT, objects.child, fx, fy, cx, cy);
-    }
-    // Keys pressed while the screen was redrawn are dropped, not queued.
-    while (KeyboardWaiting() != 0 && ReadKey() != KeyEndOfInput) {
-    }
-    key = GetKeyWithDump(objects.screen);
-    if (key == KeyEndOfInput) break;
-    MoveCursor(key, &cx, &cy);
-    if (key == KeyEnter) {
-      char point[64];
-      FormatLinePoint(point, sizeof point, record, static_cast<float>(cx), static_cast<float>(cy));
-      written = std::fputs(point, outputFile) >= 0 && written;
-      if (lx >= 0 && ly >= 0) {
-        MgraLine(M_DEFAULT, objects.image, lx, ly, cx, cy);
-      } else {
-        fx = cx;
-        fy = cy;
-      }
-      lx = cx;
-      ly = cy;
-    }
-  } while (key != KeyEsc);
-
-  FreeMarkingObjects(&objects);
-  if (key == KeyEsc) written = std::fputs("\n", outputFile) >= 0 && written;
-  if (key == KeyEndOfInput || !written) {
-    // The line stays unwritten; the message stands in the .out log, which
-    // stays open like on the other failing roads.
-    if (lineStart >= 0) (void)ftruncate(fd, lineStart);
-    std::clearerr(outputFile);
-    if (key == KeyEndOfInput) {
-      ReportEndOfInput();
-      return -1;
-    }
-    std::fputs("ERROR: Could not write the field-of-view line to the output file!\n", stdout);
-    return PressAnyKeyAndFail();
-  }
-  CloseLogFiles(DataDirectory, LogName);
-  return 0;
+  const int key = RunMarkingLoop(record, objects, outputFile, &written);
+  return FinishMarking(&objects, outputFile, lineStart, key, written);
 }

@@ -13,10 +13,12 @@
 #include "calibration/astrometric_calibration.h"
 #include "calibration/refstars.h"
 #include "common/globals.h"
+#include "support/case_name.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
+#include "support/refstar_camera.h"
 #include "support/refstar_file.h"
 #include "support/refstar_read.h"
-#include "support/refstar_camera.h"
 #include "support/temp_dir.h"
 
 using testing::internal::CaptureStdout;
@@ -32,6 +34,9 @@ struct SpacingCase {
   int fieldSizeDeg;
   int raMultiplier;
   int deDivisor;
+  friend std::ostream& operator<<(std::ostream& out, const SpacingCase& c) {
+    return out << "field " << c.fieldSizeDeg << " degrees";
+  }
 };
 
 class Spacing : public testing::TestWithParam<SpacingCase> {};
@@ -43,15 +48,19 @@ TEST_P(Spacing, FollowsTheFieldSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, Spacing,
-                         testing::Values(SpacingCase{180, 1, 10}, SpacingCase{101, 1, 10}, SpacingCase{100, 2, 5},
-                                         SpacingCase{51, 2, 5}, SpacingCase{50, 5, 2}, SpacingCase{26, 5, 2},
-                                         SpacingCase{25, 10, 1}, SpacingCase{0, 10, 1},
-                                         SpacingCase{NotSet, 10, 1}));
+                         testing::Values(SpacingCase{180, 1, 10}, SpacingCase{101, 1, 10},
+                                         SpacingCase{100, 2, 5}, SpacingCase{51, 2, 5}, SpacingCase{50, 5, 2},
+                                         SpacingCase{26, 5, 2}, SpacingCase{25, 10, 1}, SpacingCase{0, 10, 1},
+                                         SpacingCase{NotSet, 10, 1}),
+                         PrintedName());
 
 struct RadiusCase {
   float residual;
   float scale;
   int radius;
+  friend std::ostream& operator<<(std::ostream& out, const RadiusCase& c) {
+    return out << "residual " << c.residual << " scale " << c.scale;
+  }
 };
 
 class MarkRadius : public testing::TestWithParam<RadiusCase> {};
@@ -60,21 +69,21 @@ TEST_P(MarkRadius, GrowsWithTheResidual) {
   EXPECT_EQ(StarMarkRadius(GetParam().residual, GetParam().scale), GetParam().radius);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Residuals, MarkRadius,
-    testing::Values(RadiusCase{1.0F, 1.0F, 3},      // the residual equals the scale
-                    RadiusCase{3.0F, 1.0F, 7},      // 9, clamped
-                    RadiusCase{2.0F, 1.0F, 6}, RadiusCase{0.6F, 1.0F, 1},  // 1.8
-                    RadiusCase{0.67F, 1.0F, 2}, RadiusCase{0.0F, 1.0F, 1},
-                    RadiusCase{0.3F, 0.1F, 7}, RadiusCase{1.0F, 0.0F, 1},  // no scale: not a finite quotient
-                    RadiusCase{0.0F, 0.0F, 1}, RadiusCase{NAN, 1.0F, 1}, RadiusCase{INFINITY, 1.0F, 1}));
+INSTANTIATE_TEST_SUITE_P(Residuals, MarkRadius,
+                         testing::Values(RadiusCase{1.0F, 1.0F, 3},  // the residual equals the scale
+                                         RadiusCase{3.0F, 1.0F, 7},  // 9, clamped
+                                         RadiusCase{2.0F, 1.0F, 6}, RadiusCase{0.6F, 1.0F, 1},  // 1.8
+                                         RadiusCase{0.67F, 1.0F, 2}, RadiusCase{0.0F, 1.0F, 1},
+                                         RadiusCase{0.3F, 0.1F, 7},
+                                         RadiusCase{1.0F, 0.0F, 1},  // no scale: not a finite quotient
+                                         RadiusCase{0.0F, 0.0F, 1}, RadiusCase{NAN, 1.0F, 1},
+                                         RadiusCase{INFINITY, 1.0F, 1}),
+                         PrintedName());
 
-class Grid : public testing::Test {
+class Grid : public PalFrameTest {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = kWidth;
-    ImageHeight = kHeight;
+    PalFrameTest::SetUp();
     OperationMode = 1;
     camera_.raHours = 0.013;  // the 0 h line crosses the frame
     camera_.deDeg = 20.0;
@@ -94,7 +103,7 @@ TEST_F(Grid, MarksFallWhereTheTextbookProjectionPutsTheLines) {
 
   // Scaled right ascension and declination of sample (i, j) by the textbook projection.
   auto scaled = [&](int i, int j, double* ra, double* de) {
-    const SkyPosition sky = CameraPixelToSky(camera_, 2.0 * i, 2.0 * j);
+    const textbook::SkyPosition sky = CameraPixelToSky(camera_, 2.0 * i, 2.0 * j);
     *ra = sky.ra * 12.0 / kPi * 10.0;
     *de = sky.de * 180.0 / kPi;
   };
@@ -168,10 +177,10 @@ TEST_F(Grid, StarMarksAreClippedAtTheFrameBorder) {
 
 // Reading and refit calls on a file of the synthetic camera with one star
 // displaced by 3' from where the camera sees it.
-class RefitModes : public testing::Test {
+class RefitModes : public PalReadingTest {
  protected:
   void SetUp() override {
-    ResetSettingsForPalReading();
+    PalReadingTest::SetUp();
     content_.stars = CameraStars(camera_, 100, PhotometricLadder{});
     content_.stars.push_back(DisplacedStar(camera_, 250.0, 101.0, 3.0));
     WriteFileBytes(path_, RefStarFileText(content_));

@@ -11,6 +11,8 @@
 
 #include "calibration/frame_analysis.h"
 #include "common/globals.h"
+#include "support/case_name.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 #include "support/synthetic_camera.h"
 
@@ -38,12 +40,10 @@ RefStar ProjectedAt(float x, float y, float magnitude = 3.0F) {
 
 DetectedStar DetectedAt(float x, float y) { return DetectedStar{x, y, 3.0F, 100}; }
 
-class CatalogueMatchingTest : public testing::Test {
+class CatalogueMatchingTest : public PalFrameTest {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = 384;
-    ImageHeight = 288;
+    PalFrameTest::SetUp();
     OperationMode = 1;  // guided: pixel-to-sky without time transfer
     plate = MakeSyntheticCamera(Camera());
     plate->MaxRefStarMagnitude = 6.0F;
@@ -51,11 +51,10 @@ class CatalogueMatchingTest : public testing::Test {
     pairStar.assign(FillStackSize, -1);
     pairDetection.assign(FillStackSize, -1);
   }
-  void TearDown() override { ResetSharedSettings(); }
 
   // Textbook position of a pixel: RA hours (-12 .. 12 about 0), Dec degrees.
   static void SkyOf(double x, double y, double* raHours, double* deDeg) {
-    const SkyPosition sky = CameraPixelToSky(Camera(), x, y);
+    const textbook::SkyPosition sky = CameraPixelToSky(Camera(), x, y);
     *raHours = sky.ra * 12.0 / kPi;
     if (*raHours > 12.0) *raHours -= 24.0;
     *deDeg = sky.de * 180.0 / kPi;
@@ -108,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(HandValues, ShiftTest,
                          testing::Values(ShiftCase{0, 5.0F, 30, 5.0002F}, ShiftCase{1, 5.0F, 30, 5.0003F},
                                          ShiftCase{NotSet, 5.0F, 30, 5.0003F},
                                          ShiftCase{1, 23.99995F, 9, 0.0F}, ShiftCase{1, 0.0F, -30, -0.0004F},
-                                         ShiftCase{1, 7.12345F, 0, 7.1234F}));
+                                         ShiftCase{1, 7.12345F, 0, 7.1234F}),
+                         PrintedName());
 
 TEST_F(CatalogueMatchingTest, ShiftTakesTheRowOfTheRoundedY) {
   PalMode = 0;

@@ -12,18 +12,18 @@
 
 #include "calibration/frame_analysis.h"
 #include "common/globals.h"
+#include "support/case_name.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 
 namespace {
 
 using PixelSet = std::set<std::pair<int, int>>;
 
-class DetectionMarkersTest : public testing::Test {
+class DetectionMarkersTest : public PalFrameTest {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = 384;
-    ImageHeight = 288;
+    PalFrameTest::SetUp();
     plate = NewClearedPlate();
     plate->MaxRefStarMagnitude = 6.0F;
     const auto pixels = static_cast<std::size_t>(ImageWidth * ImageHeight);
@@ -31,7 +31,6 @@ class DetectionMarkersTest : public testing::Test {
     hits.assign(pixels, 0);
     hitImage.assign(pixels, 0);
   }
-  void TearDown() override { ResetSharedSettings(); }
 
   std::size_t At(int x, int y) const { return static_cast<std::size_t>(y * ImageWidth + x); }
 
@@ -184,6 +183,7 @@ INSTANTIATE_TEST_SUITE_P(HandValues, HitImageTest,
                                          HitImageCase{1, 3, 255}, HitImageCase{15, 40000, 255},
                                          HitImageCase{15, 1, 85}, HitImageCase{16, 1, 63},
                                          HitImageCase{100, 10, 102}, HitImageCase{1020, 254, 254},
-                                         HitImageCase{5000, 254, 254}, HitImageCase{5000, 300, 255}));
+                                         HitImageCase{5000, 254, 254}, HitImageCase{5000, 300, 255}),
+                         PrintedName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -85,15 +86,16 @@ TEST_P(DiamondTest, DrawsTheRingsOfItsRadius) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Radii, DiamondTest,
-                         testing::Values(DiamondCase{1, 0, 1, 0},    // outline of radius 1: nothing
-                                         DiamondCase{1, 1, 0, 0},    // the centre alone
+                         testing::Values(DiamondCase{1, 0, 1, 0},  // outline of radius 1: nothing
+                                         DiamondCase{1, 1, 0, 0},  // the centre alone
                                          DiamondCase{0, 1, 0, 0}, DiamondCase{-3, 1, 0, 0},
                                          DiamondCase{0, 0, 1, 0}, DiamondCase{-2, 0, 1, 0},
-                                         DiamondCase{2, 1, 0, 1},    // centre and four neighbours
-                                         DiamondCase{2, 0, 1, 1},    // the four neighbours
-                                         DiamondCase{3, 1, 0, 2},    // 13 pixels
-                                         DiamondCase{3, 0, 2, 2},    // the 8 pixels of ring 2
-                                         DiamondCase{5, 1, 0, 4}));
+                                         DiamondCase{2, 1, 0, 1},  // centre and four neighbours
+                                         DiamondCase{2, 0, 1, 1},  // the four neighbours
+                                         DiamondCase{3, 1, 0, 2},  // 13 pixels
+                                         DiamondCase{3, 0, 2, 2},  // the 8 pixels of ring 2
+                                         DiamondCase{5, 1, 0, 4}),
+                         PrintedName());
 
 TEST_F(DrawingTest, DiamondOnTheCornerDrawsTheQuarterInside) {
   DrawDiamond(image.data(), 0, 0, 3, 5, 1);

@@ -20,9 +20,9 @@
 #include "calibration/star_catalog.h"
 #include "common/globals.h"
 #include "support/catalog_file.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 #include "support/refstar_read.h"
-#include "support/sky_to_pixel_support.h"
 #include "support/star_field.h"
 #include "support/synthetic_camera.h"
 #include "support/temp_dir.h"
@@ -47,9 +47,10 @@ constexpr int kThreshold = 6;
 constexpr int kFrames = 5;
 constexpr int kMinutesBetweenFrames = 4;
 
-class FrameAnalysisEndToEndTest : public testing::Test {
+class FrameAnalysisEndToEndTest : public PalFrameTest {
  protected:
   void SetUp() override {
+    PalFrameTest::SetUp();
     // The known camera: unguided, calibrated for 2021-02-09 20:00:00 UT,
     // with the settings the reader would have left for the file's header.
     plate = SetUpAnalysedCamera(camera, kZeroPoint);
@@ -57,8 +58,6 @@ class FrameAnalysisEndToEndTest : public testing::Test {
     home = std::filesystem::current_path();
     catalogue = ReadTestCatalog(TestDataPath("bright_stars.tyc"));
     std::filesystem::current_path(dir.path());
-    ForgetProjection(plate.get());
-    ResetFrameAnalysis();
     // The converted catalogue has no colours, and the reader's colour fit
     // needs more than one; each star gets an arbitrary B-V from -0.2 to 1.2
     // (the rendering does not use it).
@@ -69,8 +68,7 @@ class FrameAnalysisEndToEndTest : public testing::Test {
   }
   void TearDown() override {
     std::filesystem::current_path(home);
-    ResetFrameAnalysis();
-    ResetSharedSettings();
+    PalFrameTest::TearDown();
   }
 
   // About 130 stars of the catalogue per frame reach the threshold.
@@ -151,8 +149,9 @@ TEST_F(FrameAnalysisEndToEndTest, WrittenFileRecoversTheCameraAndTheLimitFollows
     for (int x = 0; x < kWidth; x += 16) {
       float ra = 0.0F, de = 0.0F;
       ComputeRaDe(read.record.get(), static_cast<float>(x), static_cast<float>(y), &ra, &de, 0, 0, 0, 0);
-      const SkyPosition expected = CameraPixelToSky(camera, x, y);
-      worst = std::max(worst, SeparationDeg(ra * kPi / 12.0, de * kPi / 180.0, expected.ra, expected.de));
+      const textbook::SkyPosition expected = CameraPixelToSky(camera, x, y);
+      worst = std::max(worst,
+                       textbook::SeparationDeg(ra * kPi / 12.0, de * kPi / 180.0, expected.ra, expected.de));
     }
   }
   EXPECT_LT(worst, 0.1 * camera.scaleDeg);

@@ -7,6 +7,7 @@
 
 #include "calibration/frame_analysis.h"
 #include "common/globals.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -72,14 +73,13 @@ TEST_P(NextProjectionLimitTest, FollowsTheLimitingMagnitudeWithinItsBounds) {
 // 7.2 + 1 capped at 5 + 2; raised to a fainter tenth star (7.5); 0 + 1
 // raised to 5 - 2; the tenth star (3.6) above that; 4.0 + 1 in between;
 // fewer than ten stars: no tenth to reach.
-INSTANTIATE_TEST_SUITE_P(HandValues, NextProjectionLimitTest,
-                         testing::Values(LimitCase{7.2F, 5.0F, 4.0F, 20, 7.0F},
-                                         LimitCase{7.2F, 5.0F, 7.5F, 20, 7.5F},
-                                         LimitCase{0.0F, 5.0F, 2.0F, 20, 3.0F},
-                                         LimitCase{0.0F, 5.0F, 3.6F, 20, 3.6F},
-                                         LimitCase{4.0F, 5.0F, 4.5F, 20, 5.0F},
-                                         LimitCase{4.0F, 5.0F, 0.0F, 9, 5.0F},
-                                         LimitCase{0.0F, 5.0F, 0.0F, 0, 3.0F}));
+INSTANTIATE_TEST_SUITE_P(
+    HandValues, NextProjectionLimitTest,
+    testing::Values(LimitCase{7.2F, 5.0F, 4.0F, 20, 7.0F}, LimitCase{7.2F, 5.0F, 7.5F, 20, 7.5F},
+                    LimitCase{0.0F, 5.0F, 2.0F, 20, 3.0F}, LimitCase{0.0F, 5.0F, 3.6F, 20, 3.6F},
+                    LimitCase{4.0F, 5.0F, 4.5F, 20, 5.0F}, LimitCase{4.0F, 5.0F, 0.0F, 9, 5.0F},
+                    LimitCase{0.0F, 5.0F, 0.0F, 0, 3.0F}),
+    PrintedName());
 
 struct NoiseCase {
   int referenceCount;
@@ -110,16 +110,13 @@ TEST_P(AdaptNoiseLevelTest, MovesTowardsTheTarget) {
 // 1 down; at 39 a step of 1.56 (ratio 1.2) up stops at 40; at 5.2 a step of
 // 0.52 down stops at 5; a level of 50 with nothing to change is clamped to
 // 40.  Reference count 0 (no target) or below leaves the level alone.
-INSTANTIATE_TEST_SUITE_P(HandValues, AdaptNoiseLevelTest,
-                         testing::Values(NoiseCase{100000, 60, 10.0F, 11.0F},
-                                         NoiseCase{100000, 20, 10.0F, 9.75F},
-                                         NoiseCase{100000, 1000, 10.0F, 13.0F},
-                                         NoiseCase{100000, 40, 10.0F, 10.0F},
-                                         NoiseCase{100000, 0, 10.0F, 9.0F},
-                                         NoiseCase{100000, 48, 39.0F, 40.0F},
-                                         NoiseCase{100000, 0, 5.2F, 5.0F},
-                                         NoiseCase{100000, 40, 50.0F, 40.0F},
-                                         NoiseCase{0, 60, 10.0F, 10.0F},
-                                         NoiseCase{-5, 60, 10.0F, 10.0F}));
+INSTANTIATE_TEST_SUITE_P(
+    HandValues, AdaptNoiseLevelTest,
+    testing::Values(NoiseCase{100000, 60, 10.0F, 11.0F}, NoiseCase{100000, 20, 10.0F, 9.75F},
+                    NoiseCase{100000, 1000, 10.0F, 13.0F}, NoiseCase{100000, 40, 10.0F, 10.0F},
+                    NoiseCase{100000, 0, 10.0F, 9.0F}, NoiseCase{100000, 48, 39.0F, 40.0F},
+                    NoiseCase{100000, 0, 5.2F, 5.0F}, NoiseCase{100000, 40, 50.0F, 40.0F},
+                    NoiseCase{0, 60, 10.0F, 10.0F}, NoiseCase{-5, 60, 10.0F, 10.0F}),
+    PrintedName());
 
 }  // namespace

@@ -16,8 +16,8 @@
 #include "calibration/star_catalog.h"
 #include "common/globals.h"
 #include "support/catalog_file.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
-#include "support/sky_to_pixel_support.h"
 #include "support/synthetic_camera.h"
 #include "support/temp_dir.h"
 
@@ -43,12 +43,10 @@ struct FrameResult {
   float meanDistance = -1.0F, meanOffsetDistance = -1.0F;
 };
 
-class ComputeLMTest : public testing::Test {
+class ComputeLMTest : public PalFrameTest {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = kWidth;
-    ImageHeight = kHeight;
+    PalFrameTest::SetUp();
     OperationMode = 1;  // guided: the sky stands still in the frame
     PalMode = 1;
     FieldSizeDeg = CameraFieldSizeDeg(Camera(), kWidth, kHeight);
@@ -64,8 +62,6 @@ class ComputeLMTest : public testing::Test {
     plate->NominalLimMagnitude = 5.0F;
     home = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    ForgetProjection(plate.get());
-    ResetFrameAnalysis();
     stream = std::fopen(dir.File("written.ref").c_str(), "w");
     ASSERT_NE(stream, nullptr);
     const auto pixels = static_cast<std::size_t>(kWidth * kHeight);
@@ -76,13 +72,12 @@ class ComputeLMTest : public testing::Test {
   void TearDown() override {
     if (stream != nullptr) std::fclose(stream);
     std::filesystem::current_path(home);
-    ResetFrameAnalysis();
-    ResetSharedSettings();
+    PalFrameTest::TearDown();
   }
 
   // A catalogue star that the camera sees at pixel (x, y).
   static TestStar StarAt(double x, double y, float magnitude) {
-    const SkyPosition sky = CameraPixelToSky(Camera(), x, y);
+    const textbook::SkyPosition sky = CameraPixelToSky(Camera(), x, y);
     return {magnitude, static_cast<float>(sky.ra * 12.0 / kPi), static_cast<float>(sky.de * 180.0 / kPi),
             0.5F};
   }
@@ -212,7 +207,7 @@ TEST_F(ComputeLMTest, MeansFromTheFourthWellPopulatedCall) {
     const auto [x, y] = GridPixel(i);
     const TestStar star = StarAt(x, y, 1.0F);
     const double starRa = std::floor(static_cast<double>(star.raHours) * 10000.0) * 0.0001;
-    const SkyPosition detection = CameraPixelToSky(Camera(), x + 1, y);
+    const textbook::SkyPosition detection = CameraPixelToSky(Camera(), x + 1, y);
     dRa += (detection.ra * 12.0 / kPi - starRa) * 15.0 * 60.0 / 30.0;
     dDe += (detection.de * 180.0 / kPi - star.deDeg) * 60.0 / 30.0;
   }

@@ -4,6 +4,8 @@
 
 #include <ostream>
 
+#include "support/case_name.h"
+
 namespace {
 
 TEST(ComputeAltAz, VenusAtWashington) {
@@ -35,20 +37,20 @@ TEST_P(ComputeAltAzCase, GivesTheExpectedDirection) {
   EXPECT_LT(azimuth, 360.0F) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HandCases, ComputeAltAzCase,
-    testing::Values(
-        // On the meridian south of the zenith: altitude 90 - latitude + declination.
-        HorizonCase{"south transit", 5.0F, 10.0F, 5.0F, 50.0F, 180.0, 50.0},
-        // On the meridian north of the zenith: azimuth 0, never 360.
-        HorizonCase{"north transit", 5.0F, 70.0F, 5.0F, 50.0F, 0.0, 70.0},
-        // On the equator six hours before transit: rising in the east.
-        HorizonCase{"rising", 12.0F, 0.0F, 6.0F, 50.0F, 90.0, 0.0},
-        // Six hours after transit: setting in the west.
-        HorizonCase{"setting", 12.0F, 0.0F, 18.0F, -33.0F, 270.0, 0.0},
-        // At the pole of the Earth the altitude is the declination (the azimuth
-        // degenerates to the hour angle, 120 degrees, from the south).
-        HorizonCase{"north pole", 3.0F, 25.0F, 11.0F, 90.0F, 300.0, 25.0}));
+INSTANTIATE_TEST_SUITE_P(HandCases, ComputeAltAzCase,
+                         testing::Values(
+                             // On the meridian south of the zenith: altitude 90 - latitude + declination.
+                             HorizonCase{"south transit", 5.0F, 10.0F, 5.0F, 50.0F, 180.0, 50.0},
+                             // On the meridian north of the zenith: azimuth 0, never 360.
+                             HorizonCase{"north transit", 5.0F, 70.0F, 5.0F, 50.0F, 0.0, 70.0},
+                             // On the equator six hours before transit: rising in the east.
+                             HorizonCase{"rising", 12.0F, 0.0F, 6.0F, 50.0F, 90.0, 0.0},
+                             // Six hours after transit: setting in the west.
+                             HorizonCase{"setting", 12.0F, 0.0F, 18.0F, -33.0F, 270.0, 0.0},
+                             // At the pole of the Earth the altitude is the declination (the azimuth
+                             // degenerates to the hour angle, 120 degrees, from the south).
+                             HorizonCase{"north pole", 3.0F, 25.0F, 11.0F, 90.0F, 300.0, 25.0}),
+                         PrintedName());
 
 TEST(ComputeAltAz, CelestialPoleStandsAtTheLatitudeInTheNorth) {
   float azimuth = 0.0F, altitude = 0.0F;

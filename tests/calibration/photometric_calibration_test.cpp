@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "support/case_name.h"
 #include "support/plate_support.h"
 #include "support/refstar_camera.h"
 
@@ -52,6 +53,9 @@ TEST(FitLine, WithoutTwoDistinctXTheLineIsNotANumber) {
 struct GammaCase {
   float gamma;
   int entry15;  // 15^(1/gamma) truncated, by hand: 15, sqrt(15) = 3.87, 15^2.5 = 871.4
+  friend std::ostream& operator<<(std::ostream& out, const GammaCase& c) {
+    return out << "gamma " << c.gamma;
+  }
 };
 
 class GammaTableEntry : public testing::TestWithParam<GammaCase> {};
@@ -64,7 +68,8 @@ TEST_P(GammaTableEntry, FifteenIsRaisedToOneOverGamma) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gammas, GammaTableEntry,
-                         testing::Values(GammaCase{1.0F, 15}, GammaCase{2.0F, 3}, GammaCase{0.4F, 871}));
+                         testing::Values(GammaCase{1.0F, 15}, GammaCase{2.0F, 3}, GammaCase{0.4F, 871}),
+                         PrintedName());
 
 TEST(BuildGammaTable, GammaOneIsTheIdentity) {
   BuildGammaTable(1.0F);
@@ -221,6 +226,9 @@ struct PointCountCase {
   int last;                 // ladder stars 2^0 .. 2^last
   std::vector<int> pairs;   // pair steps
   int result;
+  friend std::ostream& operator<<(std::ostream& out, const PointCountCase& c) {
+    return out << "ladder to " << c.last << " pair at " << c.pairs.front();
+  }
 };
 
 class FinalFitPoints : public testing::TestWithParam<PointCountCase> {};
@@ -245,7 +253,8 @@ TEST_P(FinalFitPoints, FiveAreNeeded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FinalFitPoints,
-                         testing::Values(PointCountCase{3, {4}, 0}, PointCountCase{3, {5}, 1}));
+                         testing::Values(PointCountCase{3, {4}, 0}, PointCountCase{3, {5}, 1}),
+                         PrintedName());
 
 TEST_F(Photometry, EqualColourIndicesFailWithTooFewMeasurements) {
   PhotometricLadder ladder;

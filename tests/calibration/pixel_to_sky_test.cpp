@@ -6,6 +6,8 @@
 
 #include "calibration/plate.h"
 #include "common/globals.h"
+#include "support/case_name.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 #include "support/synthetic_camera.h"
 
@@ -18,16 +20,13 @@ constexpr double kSiderealRate = 1.0027378030920162232;
 // A calibrated order-1 camera of 1.5 arc minutes per pixel whose plate
 // centre (192, 144) looks at (raHours, deDeg); the plate constants are set
 // directly: xi = s dx, eta = s dy.
-class PixelToSkyTest : public testing::Test {
+class PixelToSkyTest : public PalFrameTest {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = 384;
-    ImageHeight = 288;
+    PalFrameTest::SetUp();
     record = NewClearedPlate();
     PointAt(10.0, 45.0);
   }
-  void TearDown() override { ResetSharedSettings(); }
 
   void PointAt(double raHours, double deDeg) {
     camera.raHours = raHours;
@@ -38,7 +37,7 @@ class PixelToSkyTest : public testing::Test {
 
   // Position of a pixel from the textbook gnomonic projection: RA hours, Dec degrees.
   void Expected(double x, double y, double* raHours, double* deDeg) const {
-    const SkyPosition sky = CameraPixelToSky(camera, x, y);
+    const textbook::SkyPosition sky = CameraPixelToSky(camera, x, y);
     *raHours = sky.ra * 12.0 / kPi;
     *deDeg = sky.de * 180.0 / kPi;
   }
@@ -88,36 +87,57 @@ TEST_F(PixelToSkyTest, OffsetsAreSubtracted) {
   EXPECT_NEAR(de, 45.0 - 1.5, 1e-5);
 }
 
-TEST_F(PixelToSkyTest, ToolSetUpWithSixOClockReference) {
+// The plate centre (RA 10 h, Dec 45) of an unguided camera carried from the
+// reference to the observation instant.  Hand values: one UT hour is
+// 1.0027378030920162 sidereal hours, so six hours back are -6.0164268 and a
+// day on is 24.0657073.
+struct TransferCase {
+  const char* name;
+  Instant reference;  // whole seconds
+  Instant observation;
+  double offset;  // SiderealOffset, hours
+  double offsetTolerance;
+  double raTolerance;
+};
+
+void PrintTo(const TransferCase& c, std::ostream* os) { *os << c.name; }
+
+class SiderealTransfer : public PixelToSkyTest, public testing::WithParamInterface<TransferCase> {};
+
+TEST_P(SiderealTransfer, MovesTheRightAscensionByTheSiderealOffset) {
+  const TransferCase& c = GetParam();
   OperationMode = 0;
-  SetReference(2020, 3, 15, 6, 0, 0);
-  SetObservation(2020, 3, 15, 0, 0, 0.0F);
+  SetReference(c.reference.Year, c.reference.Month, c.reference.Day, c.reference.Hour, c.reference.Minute,
+               static_cast<int>(c.reference.Second));
+  SetObservation(c.observation.Year, c.observation.Month, c.observation.Day, c.observation.Hour,
+                 c.observation.Minute, static_cast<float>(c.observation.Second));
   float ra = 0, de = 0;
   Convert(192.0F, 144.0F, &ra, &de);
-  EXPECT_NEAR(SiderealOffset, -6.0164268, 1e-7);
-  EXPECT_NEAR(ra, 10.0 - 6.0164268, 2e-6);
+  EXPECT_NEAR(SiderealOffset, c.offset, c.offsetTolerance);
+  EXPECT_NEAR(ra, Wrap(10.0 + c.offset), c.raTolerance);
   EXPECT_NEAR(de, 45.0, 1e-5);
 }
 
-TEST_F(PixelToSkyTest, SameInstantOnlyWraps) {
-  OperationMode = 0;
-  SetReference(2020, 3, 15, 21, 30, 15);
-  SetObservation(2020, 3, 15, 21, 30, 15.0F);
-  float ra = 0, de = 0;
-  Convert(192.0F, 144.0F, &ra, &de);
-  EXPECT_EQ(SiderealOffset, 0.0);
-  EXPECT_NEAR(ra, 10.0, 2e-6);
-}
-
-TEST_F(PixelToSkyTest, NextDayAddsADayOfSiderealTime) {
-  OperationMode = 0;
-  SetReference(2019, 12, 31, 22, 0, 0);
-  SetObservation(2020, 1, 1, 22, 0, 0.0F);
-  float ra = 0, de = 0;
-  Convert(192.0F, 144.0F, &ra, &de);
-  EXPECT_NEAR(SiderealOffset, 24.0 * kSiderealRate, 1e-9);
-  EXPECT_NEAR(ra, Wrap(10.0 + 24.0 * kSiderealRate), 3e-6);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Instants, SiderealTransfer,
+    testing::Values(
+        // The tool's set-up: 0h UT of the reference date.
+        TransferCase{"ToolSetUpWithSixOClockReference",
+                     {2020, 3, 15, 6, 0, 0},
+                     {2020, 3, 15, 0, 0, 0},
+                     -6.0164268,
+                     1e-7,
+                     2e-6},
+        // No time between the two: the position is only wrapped.
+        TransferCase{
+            "SameInstantOnlyWraps", {2020, 3, 15, 21, 30, 15}, {2020, 3, 15, 21, 30, 15}, 0.0, 0.0, 2e-6},
+        TransferCase{"NextDayAddsADayOfSiderealTime",
+                     {2019, 12, 31, 22, 0, 0},
+                     {2020, 1, 1, 22, 0, 0},
+                     24.0 * kSiderealRate,
+                     1e-9,
+                     3e-6}),
+    CaseName());
 
 struct WrapCase {
   double centreHours;
@@ -146,8 +166,8 @@ TEST_P(RightAscensionWrap, StaysInTheDay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RightAscensionWrap,
-                         testing::Values(WrapCase{23.5, 1.0}, WrapCase{0.2, -1.0},
-                                         WrapCase{12.0, -36.0}));
+                         testing::Values(WrapCase{23.5, 1.0}, WrapCase{0.2, -1.0}, WrapCase{12.0, -36.0}),
+                         PrintedName());
 
 TEST_F(PixelToSkyTest, DriftWithoutAnglesOrRateIsUnguided) {
   SetReference(2020, 3, 15, 6, 0, 0);

@@ -5,6 +5,7 @@
 
 #include "calibration/plate.h"
 #include "common/globals.h"
+#include "support/case_name.h"
 #include "support/plate_support.h"
 
 namespace {
@@ -32,10 +33,10 @@ struct LinearCamera {
     }
   }
   // Sky position of a pixel through the textbook inverse gnomonic projection.
-  SkyPosition Sky(double x, double y) const {
+  textbook::SkyPosition Sky(double x, double y) const {
     double xi = 0, eta = 0;
     Standard(x, y, &xi, &eta);
-    return GnomonicToSky(-xi, -eta, ra0, de0);
+    return textbook::GnomonicToSky(-xi, -eta, ra0, de0);
   }
 };
 
@@ -54,7 +55,7 @@ void AddGridStars(PlateSolution* record, const LinearCamera& camera, int nx, int
     for (int i = 0; i < nx; ++i) {
       const double x = 10.0 + i * 363.0 / (nx - 1);
       const double y = 8.0 + j * 271.0 / (ny - 1);
-      const SkyPosition sky = camera.Sky(x, y);
+      const textbook::SkyPosition sky = camera.Sky(x, y);
       RefStar& star = record->RefStars[n++];
       star.X = static_cast<float>(x);
       star.Y = static_cast<float>(y);
@@ -97,7 +98,7 @@ TEST_P(OrderOneFit, RecoversTheLinearPlate) {
   EXPECT_NEAR(record->CenterVector[2], std::sin(camera.de0), 1e-7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rotations, OrderOneFit, testing::Values(0.0, 20.0, -135.0));
+INSTANTIATE_TEST_SUITE_P(Rotations, OrderOneFit, testing::Values(0.0, 20.0, -135.0), PrintedName());
 
 TEST(FitPlateConstants, UnsetTangentPointComesFromSymmetricStars) {
   const LinearCamera camera = Camera(2.0, 0.0);
@@ -106,7 +107,7 @@ TEST(FitPlateConstants, UnsetTangentPointComesFromSymmetricStars) {
   const double offsets[4][2] = {{-50, 0}, {50, 0}, {0, -50}, {0, 50}};
   for (int i = 0; i < 4; ++i) {
     const double x = camera.cx + offsets[i][0], y = camera.cy + offsets[i][1];
-    const SkyPosition sky = camera.Sky(x, y);
+    const textbook::SkyPosition sky = camera.Sky(x, y);
     record->RefStars[i] = RefStar{};
     record->RefStars[i].X = static_cast<float>(x);
     record->RefStars[i].Y = static_cast<float>(y);

@@ -15,6 +15,8 @@
 #include "calibration/refstar_writer.h"
 #include "calibration/refstars.h"
 #include "common/globals.h"
+#include "support/case_name.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 #include "support/refstar_camera.h"
 #include "support/refstar_read.h"
@@ -45,10 +47,8 @@ struct RoundTripCase {
   }
 };
 
-class RefStarRoundTripTest : public testing::TestWithParam<RoundTripCase> {
+class RefStarRoundTripTest : public PalReadingTest, public testing::WithParamInterface<RoundTripCase> {
  protected:
-  void SetUp() override { ResetSettingsForPalReading(); }
-  void TearDown() override { ResetSharedSettings(); }
   TempDir dir;
 };
 
@@ -68,7 +68,7 @@ TEST_P(RefStarRoundTripTest, ReaderRecoversTheCamera) {
   plate->OrderOfPlateConstants = 1;
   ObservationDate = {9, 2, 2021};
   ObservationTime = {21, 15, 42.7F};
-  const CapturedInstant instant = CaptureInstant();
+  const Instant instant = CaptureInstant();
 
   // Frames `daysLater` days on: an unguided camera sees each star where the
   // sky of the captured instant stood (24.0657 sidereal hours a day)
@@ -122,8 +122,9 @@ TEST_P(RefStarRoundTripTest, ReaderRecoversTheCamera) {
   for (const auto& [x, y] : pixels) {
     float ra = 0.0F, de = 0.0F;
     ComputeRaDe(read.record.get(), static_cast<float>(x), static_cast<float>(y), &ra, &de, 0, 0, 0, 0);
-    const SkyPosition expected = CameraPixelToSky(camera, x, y);
-    EXPECT_LT(SeparationDeg(ra * kPi / 12.0, de * kPi / 180.0, expected.ra, expected.de) * 60.0, 0.05)
+    const textbook::SkyPosition expected = CameraPixelToSky(camera, x, y);
+    EXPECT_LT(textbook::SeparationDeg(ra * kPi / 12.0, de * kPi / 180.0, expected.ra, expected.de) * 60.0,
+              0.05)
         << x << "," << y;
   }
 }
@@ -134,6 +135,7 @@ TEST_P(RefStarRoundTripTest, ReaderRecoversTheCamera) {
 INSTANTIATE_TEST_SUITE_P(Cases, RefStarRoundTripTest,
                          testing::Values(RoundTripCase{0, 192.0, 144.0, 0}, RoundTripCase{0, 192.0, 144.0, 2},
                                          RoundTripCase{1, 192.0, 144.0, 2}, RoundTripCase{2, 192.0, 144.0, 0},
-                                         RoundTripCase{0, 383.6, 287.5, 0}));
+                                         RoundTripCase{0, 383.6, 287.5, 0}),
+                         PrintedName());
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -88,17 +89,47 @@ TEST_P(PrefixedInteger, ReadsItsBaseAndLeavesTheRest) {
 
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
+// Names a case after its token: letters and digits as they stand, the
+// signs and the point spelt out ("-.5" is MinusPoint5).
+std::string TokenName(const char* token) {
+  std::string name;
+  for (const char* p = token; *p != '\0'; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p)) != 0) {
+      name += *p;
+    } else if (*p == '-') {
+      name += "Minus";
+    } else if (*p == '+') {
+      name += "Plus";
+    } else if (*p == '.') {
+      name += "Point";
+    } else {
+      name += '_';
+    }
+  }
+  return name;
+}
+
+struct TokenCaseName {
+  template <class Case>
+  std::string operator()(const testing::TestParamInfo<Case>& param) const {
+    return TokenName(param.param.text);
+  }
+  std::string operator()(const testing::TestParamInfo<const char*>& param) const {
+    return TokenName(param.param);
+  }
+};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrefixedInteger,
-    testing::Values(IntegerCase{"2020", 2020, "end"}, IntegerCase{"08", 0, "8"},   // octal: 8 is no digit
+    testing::Values(IntegerCase{"2020", 2020, "end"}, IntegerCase{"08", 0, "8"},  // octal: 8 is no digit
                     IntegerCase{"09", 0, "9"}, IntegerCase{"00", 0, "end"}, IntegerCase{"017", 15, "end"},
                     IntegerCase{"0x1A", 26, "end"}, IntegerCase{"0X1f", 31, "end"},
                     IntegerCase{"-012", -10, "end"}, IntegerCase{"+42", 42, "end"},
-                    IntegerCase{"0xg", 0, "xg"}, IntegerCase{"12ab", 12, "ab"},
-                    IntegerCase{"3.5", 3, ".5"}, IntegerCase{"65537", 65537, "end"},
-                    IntegerCase{"4294967297", 4294967297, "end"},
+                    IntegerCase{"0xg", 0, "xg"}, IntegerCase{"12ab", 12, "ab"}, IntegerCase{"3.5", 3, ".5"},
+                    IntegerCase{"65537", 65537, "end"}, IntegerCase{"4294967297", 4294967297, "end"},
                     IntegerCase{"99999999999999999999999", kInt64Max, "end"},
-                    IntegerCase{"-99999999999999999999999", -kInt64Max, "end"}));
+                    IntegerCase{"-99999999999999999999999", -kInt64Max, "end"}),
+    TokenCaseName());
 
 class NotAPrefixedInteger : public testing::TestWithParam<const char*> {};
 
@@ -110,7 +141,8 @@ TEST_P(NotAPrefixedInteger, IsNotConsumed) {
   EXPECT_EQ(tokens.Word(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NotAPrefixedInteger, testing::Values("abc", "-", "+x", "x12", "--1", ".5"));
+INSTANTIATE_TEST_SUITE_P(Cases, NotAPrefixedInteger, testing::Values("abc", "-", "+x", "x12", "--1", ".5"),
+                         TokenCaseName());
 
 struct RealCase {
   const char* text;
@@ -134,16 +166,17 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Real,
-    testing::Values(RealCase{"13.25", 13.25F, "end"}, RealCase{"-.5", -0.5F, "end"}, RealCase{"5.", 5.0F, "end"},
-                    RealCase{"+1e3", 1000.0F, "end"}, RealCase{"2E-2x", 0.02F, "x"},
-                    RealCase{"0.4", 0.4F, "end"}, RealCase{"1.5abc", 1.5F, "abc"}, RealCase{"1e", 1.0F, "e"},
-                    RealCase{"1e+", 1.0F, "e+"}, RealCase{"0x1p3", 0.0F, "x1p3"}, RealCase{"-0", -0.0F, "end"},
+    testing::Values(RealCase{"13.25", 13.25F, "end"}, RealCase{"-.5", -0.5F, "end"},
+                    RealCase{"5.", 5.0F, "end"}, RealCase{"+1e3", 1000.0F, "end"},
+                    RealCase{"2E-2x", 0.02F, "x"}, RealCase{"0.4", 0.4F, "end"},
+                    RealCase{"1.5abc", 1.5F, "abc"}, RealCase{"1e", 1.0F, "e"}, RealCase{"1e+", 1.0F, "e+"},
+                    RealCase{"0x1p3", 0.0F, "x1p3"}, RealCase{"-0", -0.0F, "end"},
                     // Beyond the float range: an infinity of the sign, or zero.
                     RealCase{"1e39", kInf, "end"}, RealCase{"-1e39", -kInf, "end"},
                     RealCase{"123456789e300", kInf, "end"}, RealCase{"0.00001e45", kInf, "end"},
                     RealCase{"1e-50", 0.0F, "end"}, RealCase{"-1e-400", -0.0F, "end"},
-                    RealCase{"100000e-60", 0.0F, "end"},
-                    RealCase{"1e99999999999999999999", kInf, "end"}));
+                    RealCase{"100000e-60", 0.0F, "end"}, RealCase{"1e99999999999999999999", kInf, "end"}),
+    TokenCaseName());
 
 class NotAReal : public testing::TestWithParam<const char*> {};
 
@@ -157,7 +190,8 @@ TEST_P(NotAReal, IsNotConsumed) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotAReal,
                          testing::Values("nan", "NaN", "inf", "-inf", "infinity", ".", "-", "+.", "e5", "abc",
-                                         "---"));
+                                         "---"),
+                         TokenCaseName());
 
 TEST(ReadReal, EndOfFileIsReported) {
   Tokens tokens("  \n");
@@ -179,10 +213,12 @@ TEST_P(DecimalInteger, ConvertsTheLeadingDigits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecimalInteger,
-                         testing::Values(DecimalCase{"12", 12}, DecimalCase{"12abc", 12}, DecimalCase{"-5", -5},
-                                         DecimalCase{"+7", 7}, DecimalCase{"007", 7},  // no octal here
+                         testing::Values(DecimalCase{"12", 12}, DecimalCase{"12abc", 12},
+                                         DecimalCase{"-5", -5}, DecimalCase{"+7", 7},
+                                         DecimalCase{"007", 7},  // no octal here
                                          DecimalCase{"0x10", 0}, DecimalCase{"4294967296", 4294967296},
-                                         DecimalCase{"99999999999999999999", kInt64Max}));
+                                         DecimalCase{"99999999999999999999", kInt64Max}),
+                         TokenCaseName());
 
 TEST(ParseDecimalInteger, ATokenWithoutLeadingDigitsIsNoNumber) {
   for (const char* text : {"abc", "", "-", "+", "--5", "---", " 5"}) {

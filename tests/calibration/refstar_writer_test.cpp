@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "calibration/frame_analysis.h"
+#include "calibration/sphere.h"
+#include "calibration/star_detection.h"
 #include "common/globals.h"
+#include "support/case_name.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 
 namespace {
@@ -26,12 +29,10 @@ std::string Written(const std::function<void(std::FILE*)>& write) {
   return text;
 }
 
-class RefStarWriterTest : public testing::Test {
+class RefStarWriterTest : public PalFrameTest {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = 384;
-    ImageHeight = 288;
+    PalFrameTest::SetUp();
     plate = NewClearedPlate();
     plate->SiteCode = 17;
     plate->Longitude = 13.5F;
@@ -53,7 +54,6 @@ class RefStarWriterTest : public testing::Test {
     ObservationTime = {21, 15, 42.7F};
     instant = CaptureInstant();
   }
-  void TearDown() override { ResetSharedSettings(); }
 
   std::string Header() {
     return Written([&](std::FILE* s) { WriteRefStarHeader(s, plate.get(), &instant); });
@@ -84,10 +84,10 @@ class RefStarWriterTest : public testing::Test {
   }
 
   PlatePtr plate;
-  CapturedInstant instant{};
+  Instant instant{};
 };
 
-TEST_F(RefStarWriterTest, UnguidedHeaderCarriesTheCapturedInstant) {
+TEST_F(RefStarWriterTest, UnguidedHeaderCarriesTheInstant) {
   OperationMode = 0;
   EXPECT_EQ(Header(),
             "SiteCode 17\n"
@@ -131,15 +131,15 @@ TEST_P(RefStarWriterModeTest, ModeDecidesTheInstantAndDriftLines) {
 // NotSet must not index past the three words.
 INSTANTIATE_TEST_SUITE_P(
     Modes, RefStarWriterModeTest,
-    testing::Values(
-        ModeCase{0, "OperationMode unguided\nReferenceDate 2021 2 9\nReferenceTime 21 15 42\n"},
-        ModeCase{1, "OperationMode guided\n"},
-        ModeCase{2,
-                 "OperationMode drifting\nReferenceDate 2021 2 9\nReferenceTime 21 15 42\n"
-                 "DriftCorrection 10.000 20.500 1.250\n"},
-        ModeCase{NotSet,
-                 "OperationMode drifting\nReferenceDate 2021 2 9\nReferenceTime 21 15 42\n"
-                 "DriftCorrection 10.000 20.500 1.250\n"}));
+    testing::Values(ModeCase{0, "OperationMode unguided\nReferenceDate 2021 2 9\nReferenceTime 21 15 42\n"},
+                    ModeCase{1, "OperationMode guided\n"},
+                    ModeCase{2,
+                             "OperationMode drifting\nReferenceDate 2021 2 9\nReferenceTime 21 15 42\n"
+                             "DriftCorrection 10.000 20.500 1.250\n"},
+                    ModeCase{NotSet,
+                             "OperationMode drifting\nReferenceDate 2021 2 9\nReferenceTime 21 15 42\n"
+                             "DriftCorrection 10.000 20.500 1.250\n"}),
+    PrintedName());
 
 TEST_F(RefStarWriterTest, PlateCentreIsWrittenInsideTheFrame) {
   // 383.6 would print as 384, the frame width, which the reader rejects.
@@ -152,18 +152,18 @@ TEST_F(RefStarWriterTest, PlateCentreIsWrittenInsideTheFrame) {
   EXPECT_NE(Header().find("CenterOfPlate    0  287\n"), std::string::npos);
 }
 
-TEST_F(RefStarWriterTest, SiderealHoursSinceTheCapturedInstant) {
+TEST_F(RefStarWriterTest, SiderealHoursSinceTheInstant) {
   // Hand values: 1 h of UT is 1.0027378030920162 sidereal hours; the
   // captured second is whole (42), so 21:15:42.0 is no time at all.
   ObservationTime = {22, 15, 42.0F};
-  EXPECT_NEAR(SiderealHoursSince(&instant), 1.0027378030920162, 1e-9);
+  EXPECT_NEAR(SiderealHoursBetween(instant, ObservationInstant()), 1.0027378030920162, 1e-9);
   ObservationTime = {21, 15, 42.0F};
-  EXPECT_NEAR(SiderealHoursSince(&instant), 0.0, 1e-12);
+  EXPECT_NEAR(SiderealHoursBetween(instant, ObservationInstant()), 0.0, 1e-12);
   // Across the end of February: 2021-02-28 23:00 to 2021-03-01 01:00 is 2 h.
-  const CapturedInstant lateFebruary{2021, 2, 28, 23, 0, 0};
+  const Instant lateFebruary{2021, 2, 28, 23, 0, 0};
   ObservationDate = {1, 3, 2021};
   ObservationTime = {1, 0, 0.0F};
-  EXPECT_NEAR(SiderealHoursSince(&lateFebruary), 2.0054756061840324, 1e-9);
+  EXPECT_NEAR(SiderealHoursBetween(lateFebruary, ObservationInstant()), 2.0054756061840324, 1e-9);
 }
 
 TEST_F(RefStarWriterTest, EntryTakesCatalogueDataAndTheDetectionsCentroid) {
@@ -219,7 +219,8 @@ TEST_P(RefStarWriterRaTest, RightAscensionIsWrittenWithin0To24) {
 INSTANTIATE_TEST_SUITE_P(Wrap, RefStarWriterRaTest,
                          testing::Values(RaCase{-0.3F, 0, " 23.7000"}, RaCase{23.99995F, 0, "  0.0000"},
                                          RaCase{-24.3F, 0, " 23.7000"}, RaCase{24.5F, 0, "  0.5000"},
-                                         RaCase{5.5F, 2, "  5.3686"}));
+                                         RaCase{5.5F, 2, "  5.3686"}),
+                         PrintedName());
 
 TEST_F(RefStarWriterTest, GuidedCameraKeepsTheCataloguePosition) {
   // A guided file has no reference instant; an hour later the catalogue

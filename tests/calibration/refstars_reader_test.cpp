@@ -11,10 +11,12 @@
 
 #include "calibration/refstars.h"
 #include "common/globals.h"
+#include "support/case_name.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
+#include "support/refstar_camera.h"
 #include "support/refstar_file.h"
 #include "support/refstar_read.h"
-#include "support/refstar_camera.h"
 #include "support/temp_dir.h"
 
 using testing::HasSubstr;
@@ -53,12 +55,8 @@ std::string WithEntryField(const RefStarFileContent& content, std::size_t entry,
   return text;
 }
 
-class RefStarReader : public testing::Test {
+class RefStarReader : public PalReadingTest {
  protected:
-  void SetUp() override {
-    ResetSettingsForPalReading();
-  }
-
   // Writes `text` as the reference star file and reads it with InitRefStars
   // in mode -2 into a cleared record; keeps what it printed.
   int Read(const std::string& text) {
@@ -243,29 +241,19 @@ TEST_F(RefStarReader, MissingFileCannotBeOpened) {
 
 void* FailingAllocate(std::size_t /*bytes*/) { return nullptr; }
 
-TEST(InitRefStarsWorkArrays, AFailedAllocationIsRetriedByTheNextCall) {
-  // The work arrays are allocated once for the program's life, so the
-  // failing first call needs a process of its own.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        int status = 1;
-        {
-          ResetSettingsForPalReading();
-          TempDir dir;
-          const std::string text = RefStarFileText(BaseContent());
-          InitRefStarsAllocate = FailingAllocate;
-          const RefStarRead failed = ReadRefStarText(dir.File("camera.ref"), text);
-          InitRefStarsAllocate = std::malloc;
-          const RefStarRead read = ReadRefStarText(dir.File("camera.ref"), text);
-          if (failed.result == 0 && failed.output == "\nERROR: Could not allocate memory in InitRefStars.\n" &&
-              read.result == 1 && OcResiduals != nullptr) {
-            status = 0;
-          }
-        }
-        std::exit(status);
-      },
-      testing::ExitedWithCode(0), "");
+TEST_F(RefStarReader, AFailedAllocationOfTheWorkArraysIsRetriedByTheNextCall) {
+  // The fixture puts the reader back to program start: its first call
+  // allocates the work arrays, and that allocation fails.
+  const std::string text = RefStarFileText(BaseContent());
+  InitRefStarsAllocate = FailingAllocate;
+  const RefStarRead failed = ReadRefStarText(dir_.File("camera.ref"), text);
+  EXPECT_EQ(failed.result, 0);
+  EXPECT_EQ(failed.output, "\nERROR: Could not allocate memory in InitRefStars.\n");
+  EXPECT_EQ(OcResiduals, nullptr);
+  InitRefStarsAllocate = std::malloc;
+  const RefStarRead read = ReadRefStarText(dir_.File("camera.ref"), text);
+  EXPECT_EQ(read.result, 1);
+  EXPECT_NE(OcResiduals, nullptr);
 }
 
 TEST_F(RefStarReader, EdgeValuesOfTheHeaderAreValid) {
@@ -430,6 +418,7 @@ TEST_F(RefStarReader, EarlierSettingsNeverStandForAbsentItems) {
 struct NoiseCase {
   const char* items;
   float inForce;
+  friend std::ostream& operator<<(std::ostream& out, const NoiseCase& c) { return out << c.items; }
 };
 
 class NoiseLevelInForce : public RefStarReader, public testing::WithParamInterface<NoiseCase> {};
@@ -448,7 +437,9 @@ INSTANTIATE_TEST_SUITE_P(Values, NoiseLevelInForce,
                          testing::Values(NoiseCase{"NoiseLevel 2.5", 5.0F}, NoiseCase{"NoiseLevel 45", 40.0F},
                                          NoiseCase{"NoiseLevel 1", 5.0F}, NoiseCase{"NoiseLevel 50", 40.0F},
                                          NoiseCase{"NoiseLevel 12 NoiseLevel 20", 20.0F},
-                                         NoiseCase{"MinStarDiameter 3 NoiseLevel 12 MinStarDiameter 2", 12.0F}));
+                                         NoiseCase{"MinStarDiameter 3 NoiseLevel 12 MinStarDiameter 2",
+                                                   12.0F}),
+                         PrintedName());
 
 TEST_F(RefStarReader, GuidedFileLeavesTheReferenceInstantUnset) {
   ASSERT_EQ(Read(RefStarFileText(BaseContent("guided"))), 1) << output_;
@@ -476,6 +467,9 @@ struct OrderCase {
   int pair;
   int order;
   int fitted;
+  friend std::ostream& operator<<(std::ostream& out, const OrderCase& c) {
+    return out << c.stars << " stars order " << c.order;
+  }
 };
 
 class OrderCap : public RefStarReader, public testing::WithParamInterface<OrderCase> {};
@@ -499,6 +493,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, OrderCap,
                          testing::Values(OrderCase{6, 3, 5, 3, 1}, OrderCase{6, 3, 5, 2, 1},
                                          OrderCase{7, 4, 6, 2, 2}, OrderCase{8, 5, 7, 3, 2},
                                          OrderCase{10, 7, 9, 3, 2}, OrderCase{11, 8, 10, 3, 3},
-                                         OrderCase{11, 8, 10, 1, 1}));
+                                         OrderCase{11, 8, 10, 1, 1}),
+                         PrintedName());
 
 }  // namespace

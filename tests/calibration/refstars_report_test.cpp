@@ -18,12 +18,12 @@
 #include <utility>
 
 #include "calibration/refstars.h"
-#include "calibration/sphere.h"
 #include "common/globals.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
+#include "support/refstar_camera.h"
 #include "support/refstar_file.h"
 #include "support/refstar_read.h"
-#include "support/refstar_camera.h"
 #include "support/temp_dir.h"
 #include "support/textbook_astronomy.h"
 
@@ -86,9 +86,12 @@ std::string ExpectedReport(const RefStarFileContent& content, const CameraGeomet
   out += Format("Center of plate DE      : %.4f %s\n", camera.deDeg, kDegree.c_str());
   out += Format("Center of plate Alt     : %.1f %s\n", e.center.altitude, kDegree.c_str());
   out += Format("Center of plate Az      : %.1f %s\n", e.center.azimuth, kDegree.c_str());
-  const SkyPosition corner = CameraPixelToSky(camera, 0, 0), right = CameraPixelToSky(camera, 384, 0), bottom = CameraPixelToSky(camera, 0, 288);
-  out += Format("Size of field of view   : %.1f x %.1f %s\n", SeparationDeg(corner.ra, corner.de, right.ra, right.de),
-                SeparationDeg(corner.ra, corner.de, bottom.ra, bottom.de), kDegree.c_str());
+  const textbook::SkyPosition corner = CameraPixelToSky(camera, 0, 0),
+                              right = CameraPixelToSky(camera, 384, 0),
+                              bottom = CameraPixelToSky(camera, 0, 288);
+  out += Format("Size of field of view   : %.1f x %.1f %s\n",
+                textbook::SeparationDeg(corner.ra, corner.de, right.ra, right.de),
+                textbook::SeparationDeg(corner.ra, corner.de, bottom.ra, bottom.de), kDegree.c_str());
   for (std::size_t i = 0; i < content.stars.size() && i < 300; ++i) {
     const RefStarFileEntry& star = content.stars[i];
     out += StarLabel(static_cast<int>(i) + 1) + "msqe= 0.00'  l1o= 0.00'  " +
@@ -114,12 +117,8 @@ textbook::Horizontal CenterAtReference(const RefStarFileContent& content, const 
                                 camera.deDeg, content.latitude);
 }
 
-class CalibrationReport : public testing::Test {
+class CalibrationReport : public PalReadingTest {
  protected:
-  void SetUp() override {
-    ResetSettingsForPalReading();
-  }
-
   int Read(const RefStarFileContent& content) {
     RefStarRead read = ReadRefStarText(path_, RefStarFileText(content));
     record_ = std::move(read.record);
@@ -181,10 +180,21 @@ TEST_F(CalibrationReport, GuidedCameraUsesTheUnsetDateAndTheMinusForm) {
   content.stars = CameraStars(camera, 41, ladder);
   ASSERT_EQ(Read(content), 1);
   // A guided file has no reference instant: the centre's altitude and
-  // azimuth come from the date and time -999 as they stand: the sidereal
-  // time at 0h of that "date", plus -999 h -999 min -999 s of sidereal time.
-  const double f = (3600.0 * -999 + 60.0 * -999 - 999) / 86400.0;
-  const double lstHours = SiderealTimeAt0h(-999, -999, -999, 13.25F) + 24.0 * (f + f * 0.0027378030920162232);
+  // azimuth come from the date and time -999 as they stand.  The Julian day
+  // number of day -999 of month -999 of year -999, by hand through the
+  // steps of the calendar algorithm: jy = -999 + 1 - 1 = -999, jm = -999 +
+  // 13 = -986; floor(365.25 jy) = -364885, floor(30.6001 jm) = -30172;
+  // -364885 - 30172 - 999 + 1720995 = 1324939, a date before the calendar
+  // reform.  So 0h UT of that "date" is JD 1324938.5, and the mean sidereal
+  // time at Greenwich then is Newcomb's 6h 38m 45.836s + 8640184.542s T +
+  // 0.0929s T^2, T in Julian centuries from 1900 January 0.5 (Explanatory
+  // Supplement to the Astronomical Ephemeris, 1961).  The time -999 h -999
+  // min -999 s of UT passes at 1.00273790935 sidereal hours per hour (IAU
+  // 1982).  The centre is at 3.25 h, 41.5 degrees; the site at 51.5 N, 13.25 E.
+  const double t = (1324938.5 - 2415020.0) / 36525.0;
+  const double greenwich0h = (23925.836 + 8640184.542 * t + 0.0929 * t * t) / 3600.0;
+  const double ut = -999.0 - 999.0 / 60.0 - 999.0 / 3600.0;
+  const double lstHours = greenwich0h + 13.25 / 15.0 + ut * 1.00273790935;
   const textbook::Horizontal center = textbook::ToHorizontal(lstHours * 15.0, 3.25, 41.5, 51.5);
   // Nominal limit: -3.3 - 0.3907 = -3.69 is below the faint-tenth magnitude:
   // 23 measured stars, a tenth is 2, reached at -3.4, one bin brighter -3.5.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "support/case_name.h"
+#include "support/pal_frame_test.h"
 
 namespace {
 
@@ -20,17 +22,14 @@ const std::vector<std::pair<int, int>> kRing = {
     {-2, 4},  {-3, 3},  {-4, 2},  {-4, 1},  {-4, 0},  {-4, -1}, {-4, -2}, {-3, -3},
     {-2, -4}, {-1, -4}, {0, -4},  {1, -4},  {2, -4},  {3, -3},  {4, -2},  {4, -1}};
 
-class RingBackgroundTest : public testing::Test {
+class RingBackgroundTest : public PalFrameTest {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = 384;
-    ImageHeight = 288;
+    PalFrameTest::SetUp();
     MaxStarDiameter = 5.0F;
     image.assign(static_cast<std::size_t>(ImageWidth * ImageHeight), 0);
     mask.assign(image.size(), 255);
   }
-  void TearDown() override { ResetSharedSettings(); }
 
   std::size_t At(int x, int y) const { return static_cast<std::size_t>(y * ImageWidth + x); }
 
@@ -101,14 +100,16 @@ TEST_P(RingMiddleMeanTest, AveragesTheMiddleHalf) {
 // 312 / 13 = 24); n = 5 positions 1 .. 3 of 7, 9, 8, 1, 100 sorted 1, 7, 8,
 // 9, 100 (7 + 8 + 9 = 24, 8).  n = 1 and n = 2: 10 / 1; 5 + 6 = 11, 11 / 2 =
 // 5 rest 1 = 50 hundredths.
-INSTANTIATE_TEST_SUITE_P(
-    HandValues, RingMiddleMeanTest,
-    testing::Values(MiddleMeanCase{{10, 10, 11}, 10, 33}, MiddleMeanCase{{40, 10, 30, 20}, 30, 0},
-                    MiddleMeanCase{{0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22,
-                                    24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 44, 46},
-                                   24, 0},
-                    MiddleMeanCase{{7, 9, 8, 1, 100}, 8, 0}, MiddleMeanCase{{10}, 10, 0},
-                    MiddleMeanCase{{5, 6}, 5, 50}));
+INSTANTIATE_TEST_SUITE_P(HandValues, RingMiddleMeanTest,
+                         testing::Values(MiddleMeanCase{{10, 10, 11}, 10, 33},
+                                         MiddleMeanCase{{40, 10, 30, 20}, 30, 0},
+                                         MiddleMeanCase{{0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22,
+                                                         24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 44, 46},
+                                                        24,
+                                                        0},
+                                         MiddleMeanCase{{7, 9, 8, 1, 100}, 8, 0}, MiddleMeanCase{{10}, 10, 0},
+                                         MiddleMeanCase{{5, 6}, 5, 50}),
+                         PrintedName());
 
 TEST_F(RingBackgroundTest, CornerSamplesOnlyTheFramePartAndCompensates) {
   // At (0, 0) the ring pixels with dx >= 0 and dy >= 0 lie inside: (5, 0),

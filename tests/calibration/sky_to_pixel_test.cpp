@@ -1,3 +1,5 @@
+#include "calibration/sky_to_pixel.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,9 +9,10 @@
 #include <vector>
 
 #include "calibration/plate.h"
-#include "calibration/sky_to_pixel.h"
 #include "common/globals.h"
+#include "support/case_name.h"
 #include "support/catalog_file.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 #include "support/sky_to_pixel_support.h"
 #include "support/synthetic_camera.h"
@@ -40,7 +43,7 @@ Pixel Query(const PlateSolution* record, int subsample, double raHours, double d
 // ComputeXY of the star that camera g sees at pixel (x, y) at the reference
 // instant (the textbook projection).
 Pixel QueryStarAt(const PlateSolution* record, const CameraGeometry& g, double x, double y) {
-  const SkyPosition star = CameraPixelToSky(g, x, y);
+  const textbook::SkyPosition star = CameraPixelToSky(g, x, y);
   return Query(record, 0, star.ra * 12.0 / kPi, star.de * 180.0 / kPi);
 }
 
@@ -55,7 +58,7 @@ bool InvertComputeRaDe(const PlateSolution* record, double raHours, double deDeg
   auto residual = [&](double px, double py, double* u, double* v) {
     float ra = 0.0F, de = 0.0F;
     ComputeRaDe(record, static_cast<float>(px), static_cast<float>(py), &ra, &de, 0, 0, 0, 0);
-    SkyToGnomonic(ra * kPi / 12.0, de * kPi / 180.0, a, d, u, v);
+    textbook::SkyToGnomonic(ra * kPi / 12.0, de * kPi / 180.0, a, d, u, v);
   };
   double px = x0, py = y0;
   for (int iteration = 0; iteration < 40; ++iteration) {
@@ -85,19 +88,8 @@ bool InvertComputeRaDe(const PlateSolution* record, double raHours, double deDeg
 
 bool InsideTable(double x, double y) { return x >= 0.0 && x <= kWidth - 1 && y >= 0.0 && y <= kHeight - 1; }
 
-class SkyToPixelTest : public testing::Test {
+class SkyToPixelTest : public PalFrameTest {
  protected:
-  void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = kWidth;
-    ImageHeight = kHeight;
-    ForgetSkyToPixelTables();
-  }
-  void TearDown() override {
-    ComputeXYAllocate = std::malloc;
-    ResetSharedSettings();
-  }
-
   // The camera's record, and FieldSizeDeg from its geometry.
   static PlatePtr Calibrate(const CameraGeometry& g) {
     FieldSizeDeg = CameraFieldSizeDeg(g, kWidth, kHeight);
@@ -128,6 +120,10 @@ struct InversionCase {
   int order;
   int mode;       // OperationMode: 0 unguided (one hour after the reference), 1 guided
   int subsample;  // 0 whole pixels, 1 fifths
+  friend std::ostream& operator<<(std::ostream& out, const InversionCase& c) {
+    return out << "order " << c.order << (c.mode == 0 ? " unguided" : " guided")
+               << (c.subsample != 0 ? " fifths" : " whole");
+  }
 };
 
 class InversionTest : public SkyToPixelTest, public testing::WithParamInterface<InversionCase> {};
@@ -204,9 +200,11 @@ TEST_P(InversionTest, EveryStarInTheFrameLandsWithinOneTableStepOfTheIndependent
 }
 
 INSTANTIATE_TEST_SUITE_P(OrdersMountsSteps, InversionTest,
-                         testing::Values(InversionCase{1, 0, 0}, InversionCase{1, 1, 0}, InversionCase{1, 0, 1},
-                                         InversionCase{1, 1, 1}, InversionCase{3, 0, 0}, InversionCase{3, 1, 0},
-                                         InversionCase{3, 0, 1}, InversionCase{3, 1, 1}));
+                         testing::Values(InversionCase{1, 0, 0}, InversionCase{1, 1, 0},
+                                         InversionCase{1, 0, 1}, InversionCase{1, 1, 1},
+                                         InversionCase{3, 0, 0}, InversionCase{3, 1, 0},
+                                         InversionCase{3, 0, 1}, InversionCase{3, 1, 1}),
+                         PrintedName());
 
 TEST_F(SkyToPixelTest, AStarAtTheTabulatedPositionOfAWholePixelIsPlacedOnThatPixel) {
   const PlatePtr record = Calibrate(WideFieldCamera(3));
@@ -225,6 +223,9 @@ TEST_F(SkyToPixelTest, AStarAtTheTabulatedPositionOfAWholePixelIsPlacedOnThatPix
 
 struct PushCase {
   double x, y;  // the star's pixel in the camera's geometry, outside (or just at) the frame
+  friend std::ostream& operator<<(std::ostream& out, const PushCase& c) {
+    return out << "pixel " << c.x << "," << c.y;
+  }
 };
 
 class PushTest : public SkyToPixelTest, public testing::WithParamInterface<PushCase> {};
@@ -238,14 +239,14 @@ TEST_P(PushTest, AStarOutsideIsPushedBeyondTheNearestEdgeByItsDistance) {
   const CameraGeometry g = WideFieldCamera(1);
   const PlatePtr record = Calibrate(g);
   OperationMode = 1;
-  const SkyPosition star = CameraPixelToSky(g, GetParam().x, GetParam().y);
+  const textbook::SkyPosition star = CameraPixelToSky(g, GetParam().x, GetParam().y);
 
   int bestColumn = 0, bestRow = 0;
   double best = 1e9;
   for (int r = 0; r < kHeight; ++r) {
     for (int c = 0; c < kWidth; ++c) {
-      const SkyPosition point = CameraPixelToSky(g, c, r);
-      const double d = SeparationDeg(star.ra, star.de, point.ra, point.de);
+      const textbook::SkyPosition point = CameraPixelToSky(g, c, r);
+      const double d = textbook::SeparationDeg(star.ra, star.de, point.ra, point.de);
       if (d < best) {
         best = d;
         bestColumn = c;
@@ -268,13 +269,14 @@ TEST_P(PushTest, AStarOutsideIsPushedBeyondTheNearestEdgeByItsDistance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, PushTest,
-                         testing::Values(PushCase{-30.0, 100.0},   // left
-                                         PushCase{420.0, 200.0},   // right
-                                         PushCase{150.0, -40.0},   // top
-                                         PushCase{100.0, 330.0},   // bottom
-                                         PushCase{-25.0, -20.0},   // beyond the top left corner
-                                         PushCase{410.0, 310.0},   // beyond the bottom right corner
-                                         PushCase{-1.0, 100.0}));  // within two pixels: stays on the edge
+                         testing::Values(PushCase{-30.0, 100.0},  // left
+                                         PushCase{420.0, 200.0},  // right
+                                         PushCase{150.0, -40.0},  // top
+                                         PushCase{100.0, 330.0},  // bottom
+                                         PushCase{-25.0, -20.0},  // beyond the top left corner
+                                         PushCase{410.0, 310.0},  // beyond the bottom right corner
+                                         PushCase{-1.0, 100.0}),  // within two pixels: stays on the edge
+                         PrintedName());
 
 // ---------------------------------------------------------------------------
 // Keeping the tables up to date.
@@ -358,7 +360,11 @@ TEST_P(DriftingTest, AChangeOfTimeRebuildsTheTables) {
   EXPECT_EQ(turnWouldMiss, checked);  // the case tells a rebuild from a turn
 }
 
-INSTANTIATE_TEST_SUITE_P(DriftingAndNotSet, DriftingTest, testing::Values(2, NotSet));
+INSTANTIATE_TEST_SUITE_P(DriftingAndNotSet, DriftingTest, testing::Values(2, NotSet),
+                         [](const testing::TestParamInfo<int>& param) {
+                           return param.param == NotSet ? std::string("NotSet")
+                                                        : "Mode" + std::to_string(param.param);
+                         });
 
 // Reference stars of the camera on a 5 x 5 grid of pixels.
 void FillRefStars(PlateSolution* record, const CameraGeometry& g) {
@@ -368,7 +374,7 @@ void FillRefStars(PlateSolution* record, const CameraGeometry& g) {
       RefStar& star = record->RefStars[record->NumOfRefStars++];
       star.X = 20.0F + 86.0F * static_cast<float>(i);
       star.Y = 14.0F + 65.0F * static_cast<float>(j);
-      const SkyPosition sky = CameraPixelToSky(g, star.X, star.Y);
+      const textbook::SkyPosition sky = CameraPixelToSky(g, star.X, star.Y);
       star.Ra = static_cast<float>(sky.ra * 12.0 / kPi);
       star.De = static_cast<float>(sky.de * 180.0 / kPi);
     }
@@ -439,7 +445,7 @@ TEST_F(SkyToPixelTest, TheTablesFollowAChangeOfFrameSize) {
   const CameraGeometry g = WideFieldCamera(1);
   const PlatePtr record = Calibrate(g);
   OperationMode = 1;
-  const SkyPosition star = CameraPixelToSky(g, 350.0, 100.0);
+  const textbook::SkyPosition star = CameraPixelToSky(g, 350.0, 100.0);
   const float ra = static_cast<float>(star.ra * 12.0 / kPi);
   const float de = static_cast<float>(star.de * 180.0 / kPi);
   EXPECT_EQ(Query(record.get(), 0, ra, de).x, 350.0F);
@@ -449,8 +455,8 @@ TEST_F(SkyToPixelTest, TheTablesFollowAChangeOfFrameSize) {
   ImageWidth = 320;
   ImageHeight = 240;
   const Pixel ntsc = Query(record.get(), 0, ra, de);
-  const SkyPosition edge = CameraPixelToSky(g, 319.0, ntsc.y);
-  const double d = SeparationDeg(star.ra, star.de, edge.ra, edge.de);
+  const textbook::SkyPosition edge = CameraPixelToSky(g, 319.0, ntsc.y);
+  const double d = textbook::SeparationDeg(star.ra, star.de, edge.ra, edge.de);
   EXPECT_EQ(ntsc.x, 319.0F + static_cast<float>(std::floor(d * 240 / FieldSizeDeg)));
   EXPECT_NEAR(ntsc.y, 100.0F, 1.0F);
 
@@ -464,7 +470,7 @@ TEST_F(SkyToPixelTest, FifthPixelTablesOnceAskedForServeEveryLaterCall) {
   const PlatePtr record = Calibrate(g);
   Unguided(1);
   // The star's pixel from the independent inversion, between whole pixels.
-  const SkyPosition sky = CameraPixelToSky(g, 100.4, 80.6);
+  const textbook::SkyPosition sky = CameraPixelToSky(g, 100.4, 80.6);
   const double ra = sky.ra * 12.0 / kPi + kSiderealRate;
   const double de = sky.de * 180.0 / kPi;
   double ex = 0.0, ey = 0.0;
@@ -491,7 +497,7 @@ TEST_P(AllocationFailureTest, GivesTheSentinelsAndAWarningAndTheNextCallTriesAga
   const CameraGeometry g = WideFieldCamera(1);
   const PlatePtr record = Calibrate(g);
   OperationMode = 1;
-  const SkyPosition star = CameraPixelToSky(g, 200.0, 100.0);
+  const textbook::SkyPosition star = CameraPixelToSky(g, 200.0, 100.0);
   const double ra = star.ra * 12.0 / kPi;
   const double de = star.de * 180.0 / kPi;
 
@@ -512,13 +518,16 @@ TEST_P(AllocationFailureTest, GivesTheSentinelsAndAWarningAndTheNextCallTriesAga
 
 // The allocation that fails: each of the six arrays in turn (three tables,
 // two start grids and the saved record).
-INSTANTIATE_TEST_SUITE_P(EachArray, AllocationFailureTest, testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(EachArray, AllocationFailureTest, testing::Range(0, 6),
+                         [](const testing::TestParamInfo<int>& param) {
+                           return "FailingAllocation" + std::to_string(param.param + 1);
+                         });
 
 TEST_F(SkyToPixelTest, AFailedUpgradeToFifthPixelsFreesTheWholePixelTables) {
   const CameraGeometry g = WideFieldCamera(1);
   const PlatePtr record = Calibrate(g);
   OperationMode = 1;
-  const SkyPosition star = CameraPixelToSky(g, 200.4, 100.2);
+  const textbook::SkyPosition star = CameraPixelToSky(g, 200.4, 100.2);
   const double ra = star.ra * 12.0 / kPi;
   const double de = star.de * 180.0 / kPi;
   EXPECT_EQ(Query(record.get(), 0, ra, de).x, 200.0F);

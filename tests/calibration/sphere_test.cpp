@@ -6,6 +6,8 @@
 #include <numbers>
 #include <ostream>
 
+#include "support/case_name.h"
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -15,7 +17,7 @@ struct JulianDayCase {
   int year, month, day;
   std::int32_t jdn;
   friend std::ostream& operator<<(std::ostream& out, const JulianDayCase& c) {
-    return out << c.year << '-' << c.month << '-' << c.day;
+    return out << c.year << ' ' << c.month << ' ' << c.day;
   }
 };
 
@@ -28,13 +30,12 @@ TEST_P(JulianDayNumberTest, MatchesTheTextbook) {
   EXPECT_EQ(JulianDayNumber(c.month, c.day, c.year), c.jdn);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dates, JulianDayNumberTest,
-                         testing::Values(JulianDayCase{2000, 1, 1, 2451545},
-                                         JulianDayCase{1582, 10, 15, 2299161},
-                                         JulianDayCase{1582, 10, 4, 2299160},
-                                         JulianDayCase{1957, 10, 4, 2436116},
-                                         JulianDayCase{1987, 4, 10, 2446896},
-                                         JulianDayCase{1999, 12, 31, 2451544}));
+INSTANTIATE_TEST_SUITE_P(
+    Dates, JulianDayNumberTest,
+    testing::Values(JulianDayCase{2000, 1, 1, 2451545}, JulianDayCase{1582, 10, 15, 2299161},
+                    JulianDayCase{1582, 10, 4, 2299160}, JulianDayCase{1957, 10, 4, 2436116},
+                    JulianDayCase{1987, 4, 10, 2446896}, JulianDayCase{1999, 12, 31, 2451544}),
+    PrintedName());
 
 TEST(SiderealTimeAt0h, GreenwichValuesOfTheTextbook) {
   // 2000-01-01: GMST at 0h UT 6h39m52.3s; 1987-04-10: 13h10m46.37s (Meeus

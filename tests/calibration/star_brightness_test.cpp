@@ -7,24 +7,22 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 
 namespace {
 
 // magnitude = -2.5 log10(sum) + 10 with the identity gamma table.
-class StarBrightnessTest : public testing::Test {
+class StarBrightnessTest : public PalFrameTest {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = 384;
-    ImageHeight = 288;
+    PalFrameTest::SetUp();
     for (int v = 0; v < 256; ++v) GammaTable[v] = v;
     plate = NewClearedPlate();
     plate->PhotometricSlope = -2.5F;
     plate->PhotometricOffset = 10.0F;
     image.assign(static_cast<std::size_t>(ImageWidth * ImageHeight), 10);
   }
-  void TearDown() override { ResetSharedSettings(); }
 
   void Set(int x, int y, std::uint8_t v) { image[static_cast<std::size_t>(y * ImageWidth + x)] = v; }
   float Measure(int bg, int x, int y) const {

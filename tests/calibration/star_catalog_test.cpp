@@ -1,3 +1,5 @@
+#include "calibration/star_catalog.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,9 +16,10 @@
 #include "calibration/drawing.h"
 #include "calibration/plate.h"
 #include "calibration/sky_to_pixel.h"
-#include "calibration/star_catalog.h"
 #include "common/globals.h"
+#include "support/case_name.h"
 #include "support/catalog_file.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 #include "support/sky_to_pixel_support.h"
 #include "support/synthetic_camera.h"
@@ -34,25 +37,20 @@ CameraGeometry Camera() { return WideFieldCamera(1); }
 
 using Image = std::vector<std::uint8_t>;
 
-class StarCatalogTest : public testing::Test {
+class StarCatalogTest : public PalFrameTest {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = kWidth;
-    ImageHeight = kHeight;
+    PalFrameTest::SetUp();
     OperationMode = 1;
     FieldSizeDeg = CameraFieldSizeDeg(Camera(), kWidth, kHeight);
     record = MakeSyntheticCamera(Camera());
     home = std::filesystem::current_path();
     brightStars = std::filesystem::absolute(TestDataPath("bright_stars.tyc"));
     std::filesystem::current_path(dir.path());
-    ForgetProjection(record.get());
   }
   void TearDown() override {
     std::filesystem::current_path(home);
-    ComputeXYAllocate = std::malloc;
-    ProjectRefStarsAllocate = std::malloc;
-    ResetSharedSettings();
+    PalFrameTest::TearDown();
   }
 
   void UseBrightStars() const {
@@ -64,7 +62,7 @@ class StarCatalogTest : public testing::Test {
 
   // A catalogue star that the camera sees at pixel (x, y).
   static TestStar StarAt(double x, double y, float magnitude) {
-    const SkyPosition sky = CameraPixelToSky(Camera(), x, y);
+    const textbook::SkyPosition sky = CameraPixelToSky(Camera(), x, y);
     return {magnitude, static_cast<float>(sky.ra * 12.0 / kPi), static_cast<float>(sky.de * 180.0 / kPi)};
   }
 
@@ -214,9 +212,9 @@ TEST_F(StarCatalogTest, LocalScaleModeTwoGivesTheLocalScaleAndDirectionAtEverySt
     const RefStar& e = list[i];
     const double x = 2.0 * std::min(std::floor(0.5 * e.X + 0.5), kWidth / 2 - 1.0);
     const double y = 2.0 * std::min(std::floor(0.5 * e.Y + 0.5), kHeight / 2 - 1.0);
-    const SkyPosition a = CameraPixelToSky(Camera(), x - 0.5, y);
-    const SkyPosition b = CameraPixelToSky(Camera(), x + 0.5, y);
-    const double scale = 1.0 / SeparationDeg(a.ra, a.de, b.ra, b.de);
+    const textbook::SkyPosition a = CameraPixelToSky(Camera(), x - 0.5, y);
+    const textbook::SkyPosition b = CameraPixelToSky(Camera(), x + 0.5, y);
+    const double scale = 1.0 / textbook::SeparationDeg(a.ra, a.de, b.ra, b.de);
     const double phi = std::atan2(b.de - a.de, std::remainder(b.ra - a.ra, 2 * kPi) * std::cos(a.de));
     const double cosDe = std::cos(e.De * kPi / 180.0);
     const double tolerance = 2e-3 * scale;
@@ -293,14 +291,17 @@ TEST_P(ProjectionAllocationTest, AFailedAllocationLeavesTheCountAndTheNextCallTr
   EXPECT_EQ(ListMode(5.0F), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachArray, ProjectionAllocationTest, testing::Range(0, 7));
+INSTANTIATE_TEST_SUITE_P(EachArray, ProjectionAllocationTest, testing::Range(0, 7),
+                         [](const testing::TestParamInfo<int>& param) {
+                           return "FailingAllocation" + std::to_string(param.param + 1);
+                         });
 
 TEST_F(StarCatalogTest, WhenComputeXYCannotAllocateEverythingIsDroppedAndLoadedAgainWithTheNextLimit) {
   UseBrightStars();
   const int count5 = ListMode(5.0F);
   ASSERT_GT(count5, 10);
 
-  ForgetSkyToPixelTables();
+  ResetSkyToPixel();
   ComputeXYAllocate = FailingAllocate;
   allocationsBeforeFailure = 0;
   Image image(kWidth * kHeight, 9);
@@ -330,6 +331,9 @@ TEST_F(StarCatalogTest, WhenComputeXYCannotAllocateEverythingIsDroppedAndLoadedA
 struct ProximityCase {
   float x, y;  // the fainter star's pixel
   int count;   // entries afterwards
+  friend std::ostream& operator<<(std::ostream& out, const ProximityCase& c) {
+    return out << "pixel " << c.x << "," << c.y;
+  }
 };
 
 class ProximityTest : public StarCatalogTest, public testing::WithParamInterface<ProximityCase> {};
@@ -354,11 +358,12 @@ TEST_P(ProximityTest, AStarWithin2PixelsOfAnEarlierEntryIsLeftOut) {
 // The entry at (10.4, 20.0) blocks every rounded position with x in 9 .. 12
 // and y in 19 .. 21.
 INSTANTIATE_TEST_SUITE_P(Positions, ProximityTest,
-                         testing::Values(ProximityCase{12.4F, 21.0F, 1},   // rounds to (12, 21)
-                                         ProximityCase{8.6F, 18.6F, 1},    // (9, 19)
-                                         ProximityCase{12.6F, 20.0F, 2},   // (13, 20)
-                                         ProximityCase{8.4F, 20.0F, 2},    // (8, 20)
-                                         ProximityCase{10.4F, 21.6F, 2}));  // (10, 22)
+                         testing::Values(ProximityCase{12.4F, 21.0F, 1},  // rounds to (12, 21)
+                                         ProximityCase{8.6F, 18.6F, 1},   // (9, 19)
+                                         ProximityCase{12.6F, 20.0F, 2},  // (13, 20)
+                                         ProximityCase{8.4F, 20.0F, 2},   // (8, 20)
+                                         ProximityCase{10.4F, 21.6F, 2}),  // (10, 22)
+                         PrintedName());
 
 TEST_F(StarCatalogTest, AMaskedStarIsLeftOutAndDoesNotBlockAFainterNeighbour) {
   WriteCatalog({StarAt(100, 100, 1.0F), StarAt(101, 100, 2.0F)});
@@ -377,6 +382,9 @@ TEST_F(StarCatalogTest, AMaskedStarIsLeftOutAndDoesNotBlockAFainterNeighbour) {
 struct RingCase {
   float belowLimit;  // magnitudes brighter than the limit
   int ring;          // city-block radius of the drawn ring
+  friend std::ostream& operator<<(std::ostream& out, const RingCase& c) {
+    return out << c.belowLimit << " magnitudes below the limit";
+  }
 };
 
 class RingTest : public StarCatalogTest, public testing::WithParamInterface<RingCase> {};
@@ -397,7 +405,8 @@ TEST_P(RingTest, TheRingGrowsByOnePerMagnitudeBrighterThanTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(Magnitudes, RingTest,
                          testing::Values(RingCase{0.0F, 1}, RingCase{0.5F, 1}, RingCase{1.5F, 2},
-                                         RingCase{3.0F, 4}));
+                                         RingCase{3.0F, 4}),
+                         PrintedName());
 
 // Rings as wide as the frame: a star 469 magnitudes brighter than the limit
 // at (100, 100) has the ring 470 = (383 - 100) + (287 - 100), whose only
@@ -417,6 +426,10 @@ struct LineCase {
   float startRa, startDe, endRa, endDe;  // NaN: the sky position of the pixels below
   float extension;
   bool drawn;
+  friend std::ostream& operator<<(std::ostream& out, const LineCase& c) {
+    if (c.startRa == -1.0F) return out << "all ends minus one";
+    return out << "extension " << c.extension;
+  }
 };
 
 class LineTest : public StarCatalogTest, public testing::WithParamInterface<LineCase> {};
@@ -444,6 +457,7 @@ constexpr float kPixels = std::numeric_limits<float>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(Switches, LineTest,
                          testing::Values(LineCase{kPixels, 0, 0, 0, 4.0F, true},
                                          LineCase{kPixels, 0, 0, 0, 0.0F, false},
-                                         LineCase{-1.0F, -1.0F, -1.0F, -1.0F, 4.0F, false}));
+                                         LineCase{-1.0F, -1.0F, -1.0F, -1.0F, 4.0F, false}),
+                         PrintedName());
 
 }  // namespace

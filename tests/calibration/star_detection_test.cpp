@@ -10,17 +10,17 @@
 
 #include "calibration/frame_analysis.h"
 #include "common/globals.h"
+#include "support/case_name.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 
 namespace {
 
 // magnitude = -2.5 log10(sum) + 10 with the identity gamma table.
-class StarDetectionTest : public testing::Test {
+class StarDetectionTest : public PalFrameTest {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ImageWidth = 384;
-    ImageHeight = 288;
+    PalFrameTest::SetUp();
     MaxStarDiameter = 5.0F;
     for (int v = 0; v < 256; ++v) GammaTable[v] = v;
     plate = NewClearedPlate();
@@ -31,7 +31,6 @@ class StarDetectionTest : public testing::Test {
     stackX.assign(FillStackSize, 0);
     stackY.assign(FillStackSize, 0);
   }
-  void TearDown() override { ResetSharedSettings(); }
 
   void Set(int x, int y, std::uint8_t v) { pixels[static_cast<std::size_t>(y * ImageWidth + x)] = v; }
   void Block(int x0, int y0, int w, int h, std::uint8_t v) {
@@ -116,12 +115,11 @@ TEST_P(StarDetectionBorderTest, KeepsCentroidsInsideTheBorder) {
 // row 1 out, rows 2 and 286 in, 287 out.
 INSTANTIATE_TEST_SUITE_P(Limits, StarDetectionBorderTest,
                          testing::Values(BorderCase{1, 20, 0, 0, 100, 0}, BorderCase{1, 4, 2, 1, 100, 1},
-                                         BorderCase{382, 20, 0, 0, 100, 1},
-                                         BorderCase{383, 20, 0, 0, 100, 0},
-                                         BorderCase{100, 20, 0, 0, 1, 0},
-                                         BorderCase{100, 20, 0, 0, 2, 1},
+                                         BorderCase{382, 20, 0, 0, 100, 1}, BorderCase{383, 20, 0, 0, 100, 0},
+                                         BorderCase{100, 20, 0, 0, 1, 0}, BorderCase{100, 20, 0, 0, 2, 1},
                                          BorderCase{100, 20, 0, 0, 286, 1},
-                                         BorderCase{100, 20, 0, 0, 287, 0}));
+                                         BorderCase{100, 20, 0, 0, 287, 0}),
+                         PrintedName());
 
 TEST_F(StarDetectionTest, SizeLimitFollowsMaxStarDiameter) {
   // MaxStarDiameter 5: sqrt(35) < 6 passes, sqrt(36) = 6 does not.

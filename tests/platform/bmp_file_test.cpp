@@ -12,6 +12,7 @@
 #include "platform/bmp_bytes.h"
 #include "platform/imaging.h"
 #include "platform/imaging_fixture.h"
+#include "support/case_name.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -81,20 +82,21 @@ TEST_P(BmpImport, GivesSizeBandsBitsAndPixels) {
   MbufFree(buf);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, BmpImport,
-    ::testing::Values(
-        // Widths whose rows need padding (9 and 13 bits, 5 and 7 nibbles,
-        // 5 bytes, 15 bytes) and whose rows fill whole words.
-        ImportCase{{9, 3, 1, false}, 1, 1}, ImportCase{{13, 4, 1, true}, 1, 1},
-        ImportCase{{32, 2, 1, false}, 1, 1}, ImportCase{{5, 3, 4, false}, 1, 4},
-        ImportCase{{7, 2, 4, true}, 1, 4}, ImportCase{{5, 3, 8, false}, 1, 8},
-        ImportCase{{384, 288, 8, false}, 1, 8}, ImportCase{{5, 3, 8, true}, 1, 8},
-        ImportCase{{5, 4, 24, false}, 3, 8}, ImportCase{{5, 4, 24, true}, 3, 8},
-        ImportCase{{4, 2, 24, false}, 3, 8},
-        // The 124-byte header of newer writers and a short colour table.
-        ImportCase{{6, 2, 8, false, 124}, 1, 8}, ImportCase{{6, 2, 8, false, 40, 16}, 1, 8},
-        ImportCase{{6, 2, 4, true, 124, 3}, 1, 4}));
+INSTANTIATE_TEST_SUITE_P(Formats, BmpImport,
+                         ::testing::Values(
+                             // Widths whose rows need padding (9 and 13 bits, 5 and 7 nibbles,
+                             // 5 bytes, 15 bytes) and whose rows fill whole words.
+                             ImportCase{{9, 3, 1, false}, 1, 1}, ImportCase{{13, 4, 1, true}, 1, 1},
+                             ImportCase{{32, 2, 1, false}, 1, 1}, ImportCase{{5, 3, 4, false}, 1, 4},
+                             ImportCase{{7, 2, 4, true}, 1, 4}, ImportCase{{5, 3, 8, false}, 1, 8},
+                             ImportCase{{384, 288, 8, false}, 1, 8}, ImportCase{{5, 3, 8, true}, 1, 8},
+                             ImportCase{{5, 4, 24, false}, 3, 8}, ImportCase{{5, 4, 24, true}, 3, 8},
+                             ImportCase{{4, 2, 24, false}, 3, 8},
+                             // The 124-byte header of newer writers and a short colour table.
+                             ImportCase{{6, 2, 8, false, 124}, 1, 8},
+                             ImportCase{{6, 2, 8, false, 40, 16}, 1, 8},
+                             ImportCase{{6, 2, 4, true, 124, 3}, 1, 4}),
+                         PrintedName());
 
 // Byte offsets of the header fields, and values that make a file unusable.
 struct DamageCase {
@@ -122,17 +124,19 @@ TEST_P(BmpDamage, IsRefusedWithoutAnObject) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, BmpDamage,
     ::testing::Values(DamageCase{"Signature", 0, 2, 0x4142}, DamageCase{"FileSizeBeyondEnd", 2, 4, 1111},
-                      DamageCase{"OffsetBeyondEnd", 10, 4, 2000}, DamageCase{"OffsetInsideTable", 10, 4, 1000},
-                      DamageCase{"OffsetCutsData", 10, 4, 1079}, DamageCase{"CoreHeader", 14, 4, 12},
-                      DamageCase{"HeaderSizeZero", 14, 4, 0}, DamageCase{"HeaderSizeHuge", 14, 4, 0xffffff00},
-                      DamageCase{"WidthZero", 18, 4, 0}, DamageCase{"WidthNegative", 18, 4, 0xfffffff8},
-                      DamageCase{"WidthBeyondData", 18, 4, 9}, DamageCase{"WidthHuge", 18, 4, 0x7fffffff},
-                      DamageCase{"HeightZero", 22, 4, 0}, DamageCase{"HeightMostNegative", 22, 4, 0x80000000},
+                      DamageCase{"OffsetBeyondEnd", 10, 4, 2000},
+                      DamageCase{"OffsetInsideTable", 10, 4, 1000}, DamageCase{"OffsetCutsData", 10, 4, 1079},
+                      DamageCase{"CoreHeader", 14, 4, 12}, DamageCase{"HeaderSizeZero", 14, 4, 0},
+                      DamageCase{"HeaderSizeHuge", 14, 4, 0xffffff00}, DamageCase{"WidthZero", 18, 4, 0},
+                      DamageCase{"WidthNegative", 18, 4, 0xfffffff8}, DamageCase{"WidthBeyondData", 18, 4, 9},
+                      DamageCase{"WidthHuge", 18, 4, 0x7fffffff}, DamageCase{"HeightZero", 22, 4, 0},
+                      DamageCase{"HeightMostNegative", 22, 4, 0x80000000},
                       DamageCase{"HeightBeyondData", 22, 4, 5}, DamageCase{"Planes", 26, 2, 2},
                       DamageCase{"Bits16", 28, 2, 16}, DamageCase{"Bits32", 28, 2, 32},
                       DamageCase{"BitsZero", 28, 2, 0}, DamageCase{"RunLengthCompressed", 30, 4, 1},
                       DamageCase{"BitFields", 30, 4, 3}, DamageCase{"ImageSizeTooSmall", 34, 4, 31},
-                      DamageCase{"TooManyColours", 46, 4, 257}, DamageCase{"TooManyImportant", 50, 4, 300}));
+                      DamageCase{"TooManyColours", 46, 4, 257}, DamageCase{"TooManyImportant", 50, 4, 300}),
+    CaseName());
 
 TEST_F(BmpFile, EveryTruncationIsRefused) {
   MappControl(ImagingErrorPrint, ImagingPrintDisable);

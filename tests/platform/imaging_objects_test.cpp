@@ -11,6 +11,7 @@
 
 #include "platform/imaging.h"
 #include "platform/imaging_fixture.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfOrderCase{"ParentBeforeChild", [](long, long, long, long screen, long) { MbufFree(screen); }},
         OutOfOrderCase{"DisplayThatShows", [](long, long, long disp, long, long) { MdispFree(disp); }},
         OutOfOrderCase{"SystemWithBuffers", [](long sys, long, long, long, long) { MsysFree(sys); }},
-        OutOfOrderCase{"ApplicationWithSystem", [](long, long app, long, long, long) { MappFree(app); }}));
+        OutOfOrderCase{"ApplicationWithSystem", [](long, long app, long, long, long) { MappFree(app); }}),
+    CaseName());
 
 TEST_F(ImagingObjects, ShownBufferIsNotFreed) {
   MappControl(ImagingErrorPrint, ImagingPrintDisable);
@@ -140,7 +142,8 @@ TEST_P(ChildOutsideParent, GivesNoBuffer) {
 INSTANTIATE_TEST_SUITE_P(Rectangles, ChildOutsideParent,
                          ::testing::Values(Rect{-1, 0, 2, 2}, Rect{0, -1, 2, 2}, Rect{9, 0, 2, 1},
                                            Rect{0, 7, 1, 2}, Rect{0, 0, 0, 1}, Rect{0, 0, 1, 0},
-                                           Rect{0, 0, 11, 8}, Rect{5, 5, 0x7fffffffL, 1}));
+                                           Rect{0, 0, 11, 8}, Rect{5, 5, 0x7fffffffL, 1}),
+                         PrintedName());
 
 TEST_F(ImagingObjects, InquiryAnswersSizeBandsAndBits) {
   const long buf = MbufAlloc2d(sys_, 384, 288, ImagingType8Bit, ImagingAttrImage, nullptr);

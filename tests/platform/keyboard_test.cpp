@@ -17,6 +17,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/extended_keys.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
 

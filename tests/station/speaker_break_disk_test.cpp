@@ -152,7 +152,7 @@ TEST_F(DeleteTreeTest, ThePathIsTakenLiterally) {
 }
 
 TEST_F(DeleteTreeTest, APathOfAnyLengthIsDeleted) {
-  // Far beyond the 244 characters a command line of the original took.
+  // Far beyond the 244 characters a DOS command line took.
   fs::path deep = root_;
   for (int i = 0; i < 20; ++i) deep /= std::string(40, static_cast<char>('a' + i));
   fs::create_directories(deep);

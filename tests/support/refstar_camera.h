@@ -108,7 +108,7 @@ inline std::vector<RefStarFileEntry> LadderStars(const PhotometricLadder& ladder
 
 // Sets a star's catalogue position to what the camera sees at its pixel.
 inline void PlaceStar(const CameraGeometry& camera, RefStarFileEntry* star) {
-  const SkyPosition sky = CameraPixelToSky(camera, star->x, star->y);
+  const textbook::SkyPosition sky = CameraPixelToSky(camera, star->x, star->y);
   star->ra = sky.ra * 12.0 / std::numbers::pi;
   star->de = sky.de * 180.0 / std::numbers::pi;
 }

@@ -18,6 +18,7 @@
 #include "calibration/star_catalog.h"
 #include "common/globals.h"
 #include "support/catalog_file.h"
+#include "support/pal_frame_test.h"
 #include "support/plate_support.h"
 #include "support/sky_chart_reference.h"
 #include "support/synthetic_camera.h"
@@ -83,13 +84,10 @@ inline ShowerEntry Shower(double raDeg, double deDeg) {
   return s;
 }
 
-class SkyChartsTest : public testing::Test {
+class SkyChartsTest : public PalFrameTest {
  protected:
   void SetUp() override {
-    ResetSharedSettings();
-    ResetSkyCharts();
-    ImageWidth = kWidth;
-    ImageHeight = kHeight;
+    PalFrameTest::SetUp();
     OperationMode = 1;
     FieldSizeDeg = 48;
     plate = MakeSyntheticCamera(Camera());
@@ -102,8 +100,7 @@ class SkyChartsTest : public testing::Test {
   }
   void TearDown() override {
     std::filesystem::current_path(home);
-    ResetSkyCharts();
-    ResetSharedSettings();
+    PalFrameTest::TearDown();
   }
 
   void UseBrightStars() const { std::filesystem::copy_file(brightStars, dir.File(CatalogFileName)); }

@@ -87,7 +87,7 @@ inline std::vector<FrameStar> CatalogStarsInFrame(const std::vector<TestStar>& c
     // Only the hemisphere about the tangent point projects.
     if (std::sin(de0) * std::sin(de) + std::cos(de0) * std::cos(de) * std::cos(ra - ra0) <= 0.1) continue;
     double east = 0.0, north = 0.0;
-    SkyToGnomonic(ra, de, ra0, de0, &east, &north);
+    textbook::SkyToGnomonic(ra, de, ra0, de0, &east, &north);
     // Standard coordinates of the record (towards decreasing RA and Dec),
     // turned back by the camera's rotation and scaled to pixels.
     const double xi = -east;

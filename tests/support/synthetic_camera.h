@@ -58,19 +58,19 @@ inline double CameraDe0(const CameraGeometry& g) {
 
 // Sky position of pixel (x, y) at the reference instant by the textbook
 // gnomonic projection (whose X points east and Y north).
-inline SkyPosition CameraPixelToSky(const CameraGeometry& g, double x, double y) {
+inline textbook::SkyPosition CameraPixelToSky(const CameraGeometry& g, double x, double y) {
   double xi = 0.0;
   double eta = 0.0;
   CameraStandard(g, x, y, &xi, &eta);
-  return GnomonicToSky(-xi, -eta, CameraRa0(g), CameraDe0(g));
+  return textbook::GnomonicToSky(-xi, -eta, CameraRa0(g), CameraDe0(g));
 }
 
 // FieldSizeDeg of the camera: the angle along the vertical centre line of a
 // frame of `height` pixels, rounded to whole degrees.
 inline int CameraFieldSizeDeg(const CameraGeometry& g, int width, int height) {
-  const SkyPosition top = CameraPixelToSky(g, width / 2, 0);
-  const SkyPosition bottom = CameraPixelToSky(g, width / 2, height - 1);
-  return static_cast<int>(std::floor(SeparationDeg(top.ra, top.de, bottom.ra, bottom.de) + 0.5));
+  const textbook::SkyPosition top = CameraPixelToSky(g, width / 2, 0);
+  const textbook::SkyPosition bottom = CameraPixelToSky(g, width / 2, height - 1);
+  return static_cast<int>(std::floor(textbook::SeparationDeg(top.ra, top.de, bottom.ra, bottom.de) + 0.5));
 }
 
 // Fills `record` with the camera's calibration, as a fit would (it also

@@ -1,6 +1,9 @@
-// Textbook formulas of J. Meeus, Astronomical Algorithms (2nd ed.), in double
-// precision and independent of the code under test: the expected values of
-// tests that turn dates and sky positions into horizontal coordinates.
+// Textbook formulas in double precision, independent of the code under
+// test: those of J. Meeus, Astronomical Algorithms (2nd ed.), for tests that
+// turn dates and sky positions into horizontal coordinates, and the
+// gnomonic projection (standard coordinates X towards the east, Y towards
+// the north; e.g. Calabretta & Greisen 2002, "TAN") with the angle between
+// two directions.
 //
 // They live in their own namespace: an inline helper with the name and
 // signature of a library function would let the linker pick one definition
@@ -45,6 +48,37 @@ inline Horizontal ToHorizontal(double lstDeg, double raHours, double deDeg, doub
   const double fromSouth = std::atan2(std::sin(h), std::cos(h) * std::sin(phi) - std::tan(d) * std::cos(phi));
   const double altitude = std::asin(std::sin(phi) * std::sin(d) + std::cos(phi) * std::cos(d) * std::cos(h));
   return {std::fmod(fromSouth / kRad + 180.0, 360.0), altitude / kRad};
+}
+
+struct SkyPosition {
+  double ra;  // radians
+  double de;  // radians
+};
+
+// Inverse gnomonic projection: standard coordinates (X east, Y north, in
+// units of the tangent-plane distance) about (ra0, de0) to the sky.
+inline SkyPosition GnomonicToSky(double x, double y, double ra0, double de0) {
+  const double denom = std::cos(de0) - y * std::sin(de0);
+  double ra = ra0 + std::atan2(x, denom);
+  const double de = std::atan2(std::sin(de0) + y * std::cos(de0), std::hypot(x, denom));
+  ra = std::fmod(ra, 2.0 * std::numbers::pi);
+  if (ra < 0.0) ra += 2.0 * std::numbers::pi;
+  return {ra, de};
+}
+
+// Forward gnomonic projection of (ra, de) about (ra0, de0), radians.
+inline void SkyToGnomonic(double ra, double de, double ra0, double de0, double* x, double* y) {
+  const double cosC = std::sin(de0) * std::sin(de) + std::cos(de0) * std::cos(de) * std::cos(ra - ra0);
+  *x = std::cos(de) * std::sin(ra - ra0) / cosC;
+  *y = (std::cos(de0) * std::sin(de) - std::sin(de0) * std::cos(de) * std::cos(ra - ra0)) / cosC;
+}
+
+// Angle between two sky positions, degrees.
+inline double SeparationDeg(double ra1, double de1, double ra2, double de2) {
+  const double a = std::sin((de2 - de1) / 2.0);
+  const double b = std::sin((ra2 - ra1) / 2.0);
+  const double h = a * a + std::cos(de1) * std::cos(de2) * b * b;
+  return 2.0 * std::asin(std::sqrt(std::fmin(1.0, h))) * 180.0 / std::numbers::pi;
 }
 
 }  // namespace textbook

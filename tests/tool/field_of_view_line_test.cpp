@@ -27,21 +27,21 @@ constexpr double kDeg = std::numbers::pi / 180.0;
 // The example camera as scripts/make-example-camera.py defines it: pixel to
 // standard coordinates (east, north) of a gnomonic projection about
 // RA 2h, Dec +55 deg, focal length 500 px, turned by 10 deg, barrel 0.08 r^2.
-SkyPosition ExampleCameraSky(double x, double y) {
+textbook::SkyPosition ExampleCameraSky(double x, double y) {
   const double u = (x - 192.0) / 500.0;
   const double v = (144.0 - y) / 500.0;
   const double t = 10.0 * kDeg;
   const double grow = 1.0 + 0.08 * (u * u + v * v);
   const double east = -(u * std::cos(t) - v * std::sin(t)) * grow;
   const double north = (u * std::sin(t) + v * std::cos(t)) * grow;
-  return GnomonicToSky(east, north, 2.0 * 15.0 * kDeg, 55.0 * kDeg);
+  return textbook::GnomonicToSky(east, north, 2.0 * 15.0 * kDeg, 55.0 * kDeg);
 }
 
 // Azimuth and altitude of a pixel of the example camera at its reference
 // instant, 2021-08-12 22:00:00 UT, at latitude 51.5 N, longitude 13.25 E,
 // by the textbook sidereal time and horizontal coordinates.
 textbook::Horizontal ExampleCameraHorizontal(double x, double y) {
-  const SkyPosition sky = ExampleCameraSky(x, y);
+  const textbook::SkyPosition sky = ExampleCameraSky(x, y);
   const double lst = textbook::GreenwichSiderealDeg(textbook::JulianDay(2021, 8, 12.0 + 22.0 / 24.0)) + 13.25;
   return textbook::ToHorizontal(lst, sky.ra / kDeg / 15.0, sky.de / kDeg, 51.5);
 }

@@ -3,6 +3,7 @@
 // runs in a child process, which exits with the number of objects still
 // live (100 when the road's result was not the expected one).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -11,12 +12,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "common/globals.h"
 #include "platform/bmp_bytes.h"
 #include "platform/imaging.h"
 #include "platform/keyboard.h"
+#include "support/case_name.h"
 #include "support/synthetic_camera.h"
 #include "support/temp_dir.h"
 #include "tool/marking.h"
@@ -75,12 +75,13 @@ TEST_P(MarkingRoadDeathTest, LeavesNoImagingObject) {
   EXPECT_EXIT(RunRoad(GetParam(), dir.path().string()), testing::ExitedWithCode(0), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Roads, MarkingRoadDeathTest,
-    testing::Values(Road{"TwoMarkersThenEsc", PalImage(8), 384, 288, std::string("\r\0\x4d\r\x1b", 5), 0},
-                    Road{"MissingImage", "", 384, 288, "", -1},
-                    Road{"InvalidSize", PalImage(8), 320, 240, "", -1},
-                    Road{"NotAValidBmp", PalImage(24), 384, 288, "", -1},
-                    Road{"EndOfInput", PalImage(8), 384, 288, "\r\r", -1}));
+INSTANTIATE_TEST_SUITE_P(Roads, MarkingRoadDeathTest,
+                         testing::Values(Road{"TwoMarkersThenEsc", PalImage(8), 384, 288,
+                                              std::string("\r\0\x4d\r\x1b", 5), 0},
+                                         Road{"MissingImage", "", 384, 288, "", -1},
+                                         Road{"InvalidSize", PalImage(8), 320, 240, "", -1},
+                                         Road{"NotAValidBmp", PalImage(24), 384, 288, "", -1},
+                                         Road{"EndOfInput", PalImage(8), 384, 288, "\r\r", -1}),
+                         CaseName());
 
 }  // namespace

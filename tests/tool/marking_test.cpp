@@ -7,6 +7,7 @@
 #include "tool/marking.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -16,12 +17,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "common/globals.h"
 #include "platform/bmp_bytes.h"
 #include "platform/imaging.h"
 #include "platform/keyboard.h"
+#include "support/case_name.h"
 #include "support/refstar_camera.h"
 #include "support/temp_dir.h"
 #include "tool/run_kestrix.h"
@@ -217,13 +217,14 @@ TEST_P(RefusedImage, GivesItsMessageInTheLogAndNoLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, RefusedImage,
-    testing::Values(
-        RefusedImageCase{"Missing", "", false,
-                         "ERROR: The specified input file name 'image.bmp' is not valid!\n"},
-        RefusedImageCase{"PalImageForNtsc", GreyImage(kWidth, kHeight), true,
-                         "ERROR: The specified input file 'image.bmp' has an invalid size!\n"},
-        RefusedImageCase{"ColourImage", ColourImage(kWidth, kHeight), false,
-                         "ERROR: The specified input file 'image.bmp' is not a valid BMP file!\n"}));
+    testing::Values(RefusedImageCase{"Missing", "", false,
+                                     "ERROR: The specified input file name 'image.bmp' is not valid!\n"},
+                    RefusedImageCase{"PalImageForNtsc", GreyImage(kWidth, kHeight), true,
+                                     "ERROR: The specified input file 'image.bmp' has an invalid size!\n"},
+                    RefusedImageCase{
+                        "ColourImage", ColourImage(kWidth, kHeight), false,
+                        "ERROR: The specified input file 'image.bmp' is not a valid BMP file!\n"}),
+    CaseName());
 
 // The 8-bit BMP dump: headers and grey palette (1078 bytes), then the rows
 // bottom-up.  Pixel (x, y) of the screen.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/extended_keys.h"
 #include "platform/imaging.h"
 #include "platform/keyboard.h"
 
@@ -58,6 +59,13 @@ int ReadKey() {
   if (second < 0) return KeyEndOfInput;
   return TranslateExtendedKey(second, shift);
 }
+
+void DiscardTypedAhead() {
+  while (KeyboardWaiting() != 0 && ReadKey() != KeyEndOfInput) {
+  }
+}
+
+int ReadTypedLine(char* line, int size) { return ReadConsoleLine(line, size); }
 
 void DumpScreen(long buffer) {
   char fileName[32];

@@ -53,6 +53,18 @@ int TranslateExtendedKey(int code, int shift);
 // code; 'S' and 's' stay letters.  KeyEndOfInput at the end of input.
 int ReadKey();
 
+// Drops the keys typed ahead, those already waiting to be read (whole keys,
+// extended ones with their second byte).  Scripted input (a pipe or a file)
+// is never typed ahead: nothing of it is dropped.
+void DiscardTypedAhead();
+
+// line: out, room for `size` characters.  Reads one line as typed at the
+// console (with echo and the terminal's line editing): at most size - 1
+// characters and a terminating zero, without the line end; the rest of a
+// longer line is dropped.  Returns the number of characters stored, or -1
+// when the input ended before any character of the line.
+int ReadTypedLine(char* line, int size);
+
 // buffer: imaging buffer identifier to dump (0 = none).  Writes the next
 // "screen%02i.bmp" of `buffer` and advances ScreenDumpCounter; the outcome
 // is not examined, and buffer 0 writes nothing.

@@ -7,10 +7,19 @@
 #include "common/globals.h"
 #include "tool/console/cp437.h"
 
+namespace {
+
+// The formatting of every message function: into MessageBuffer, cut to it.
+__attribute__((format(printf, 1, 0))) void FormatInto(const char* format, std::va_list args) {
+  std::vsnprintf(MessageBuffer, sizeof MessageBuffer, format, args);
+}
+
+}  // namespace
+
 void FormatMessage(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  std::vsnprintf(MessageBuffer, sizeof MessageBuffer, format, args);
+  FormatInto(format, args);
   va_end(args);
 }
 
@@ -19,7 +28,7 @@ void PrintMessage() { WriteCp437(MessageBuffer, stdout); }
 void ReportMessage(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  std::vsnprintf(MessageBuffer, sizeof MessageBuffer, format, args);
+  FormatInto(format, args);
   va_end(args);
   PrintMessage();
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/extended_keys.h"
 #include "platform/imaging.h"
 #include "platform/keyboard.h"
 #include "support/case_name.h"

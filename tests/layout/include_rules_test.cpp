@@ -1,0 +1,184 @@
+// Dependencies between the parts of src/ point one way: every include of
+// every source file is checked against one table of what each part may
+// include.  The sources are read as text; only #include lines count.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/case_name.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The parts of src/, by path prefix below src/; the first match wins, so the
+// headers that form a layer of their own come before their folder.
+struct Part {
+  const char* prefix;
+  const char* name;
+};
+constexpr Part kParts[] = {
+    {"tool/console/keys.", "keys"},  // the key readers, the tool's only
+    {"tool/console/", "messages"},   // message printer, code page, log files, build date
+    {"tool/", "tool"},
+    // The terminal, the keyboard and its codes, the window: the console's
+    // side of the platform layer.
+    {"platform/keyboard.", "terminal"},
+    {"platform/extended_keys.", "terminal"},
+    {"platform/escape_sequences.", "terminal"},
+    {"platform/terminal_mode.", "terminal"},
+    {"platform/display_window.", "terminal"},
+    {"platform/", "platform"},  // devices and imaging
+    {"calibration/", "calibration"},
+    {"ephemeris/", "ephemeris"},
+    {"station/", "station"},
+    {"common/", "common"},
+};
+
+// What each part may include besides itself: the one table of the rules.
+const std::map<std::string, std::set<std::string>> kMayInclude = {
+    {"common", {}},
+    {"platform", {"terminal"}},
+    {"terminal", {"platform"}},
+    {"messages", {"common"}},
+    {"keys", {"messages", "common", "platform", "terminal"}},
+    {"calibration", {"messages", "common"}},
+    {"ephemeris", {"calibration", "messages", "common"}},
+    {"station", {"platform", "messages", "common"}},
+    {"tool", {"keys", "messages", "common", "calibration", "ephemeris", "station", "platform"}},
+};
+
+// Part of a path relative to src/, or "" when the table has none.
+std::string PartOf(const std::string& path) {
+  for (const Part& part : kParts) {
+    if (path.starts_with(part.prefix)) return part.name;
+  }
+  return "";
+}
+
+// One line per include that breaks the rules, for the sources under
+// root/src; root/tests holds the test sources, which src/ never includes.
+std::vector<std::string> IncludeViolations(const fs::path& root, int* filesRead) {
+  static const std::regex kInclude(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+  const fs::path src = root / "src";
+  std::vector<std::string> violations;
+  *filesRead = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
+    const std::string extension = entry.path().extension().string();
+    if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
+    ++*filesRead;
+    const std::string file = fs::relative(entry.path(), src).generic_string();
+    const std::string from = PartOf(file);
+    if (from.empty()) {
+      violations.push_back(file + ": its folder is not in the table of parts");
+      continue;
+    }
+    std::ifstream in(entry.path());
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      std::smatch match;
+      if (!std::regex_search(line, match, kInclude)) continue;
+      const std::string included = match[2];
+      const std::string where = file + ":" + std::to_string(number) + " includes " + included;
+      const bool quoted = match[1] == "\"";
+      if (included.starts_with("tests/") || included.starts_with("support/") ||
+          fs::exists(root / "tests" / included)) {
+        violations.push_back(where + ": src/ never includes tests/");
+        continue;
+      }
+      if (!fs::exists(src / included)) {
+        // A system or library header; a quoted name must be one of ours.
+        if (quoted) violations.push_back(where + ": not a file under src/");
+        continue;
+      }
+      const std::string to = PartOf(fs::path(included).lexically_normal().generic_string());
+      if (to == from) continue;
+      if (to.empty() || kMayInclude.at(from).count(to) == 0) {
+        violations.push_back(where + ": " + from + " may not include " + (to.empty() ? "it" : to));
+      }
+    }
+  }
+  return violations;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+TEST(IncludeRules, TheSourcesKeepTheTable) {
+  int files = 0;
+  const std::vector<std::string> violations = IncludeViolations(KESTRIX_SOURCE_DIR, &files);
+  EXPECT_GT(files, 50) << "the sources were not found under " << KESTRIX_SOURCE_DIR;
+  EXPECT_TRUE(violations.empty()) << Lines(violations);
+}
+
+// Every part the table names has its row, and a folder of src/ that the
+// table does not know makes the source check fail rather than pass.
+TEST(IncludeRules, EveryPartHasItsRow) {
+  for (const Part& part : kParts) EXPECT_EQ(kMayInclude.count(part.name), 1U) << part.name;
+}
+
+// The rules themselves, on a made-up tree: one source file that includes
+// one header.
+struct RuleCase {
+  const char* name;
+  const char* file;      // below src/
+  const char* included;  // as written in the include
+  bool allowed;
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+
+class IncludeRule : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(IncludeRule, IsFollowed) {
+  const RuleCase& c = GetParam();
+  TempDir root;
+  const auto write = [&](const std::string& path) {
+    fs::create_directories((root.path() / path).parent_path());
+    WriteFileBytes((root.path() / path).string(), "");
+  };
+  write(std::string("src/") + c.included);
+  write("tests/support/plate_support.h");
+  fs::create_directories((root.path() / "src" / c.file).parent_path());
+  WriteFileBytes((root.path() / "src" / c.file).string(), std::string("#include \"") + c.included + "\"\n");
+  int files = 0;
+  const std::vector<std::string> violations = IncludeViolations(root.path(), &files);
+  EXPECT_EQ(violations.empty(), c.allowed) << Lines(violations);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IncludeRule,
+    testing::Values(
+        RuleCase{"CalibrationUsesTheMessages", "calibration/plate.cpp", "tool/console/messages.h", true},
+        RuleCase{"CalibrationNotThePlatform", "calibration/plate.cpp", "platform/imaging.h", false},
+        RuleCase{"CalibrationNotTheKeyReaders", "calibration/plate.cpp", "tool/console/keys.h", false},
+        RuleCase{"CalibrationNotTheEphemeris", "calibration/plate.cpp", "ephemeris/sun.h", false},
+        RuleCase{"EphemerisUsesTheCalibration", "ephemeris/sun.cpp", "calibration/sphere.h", true},
+        RuleCase{"EphemerisNotTheTerminal", "ephemeris/sun.cpp", "platform/keyboard.h", false},
+        RuleCase{"EphemerisNotTheKeyReaders", "ephemeris/sun.cpp", "tool/console/keys.h", false},
+        RuleCase{"StationUsesTheImaging", "station/bmp.cpp", "platform/imaging.h", true},
+        RuleCase{"StationUsesADevice", "station/clock.cpp", "platform/serial_port.h", true},
+        RuleCase{"StationNotTheTerminal", "station/clock.cpp", "platform/terminal_mode.h", false},
+        RuleCase{"StationNotTheKeyboard", "station/clock.cpp", "platform/keyboard.h", false},
+        RuleCase{"StationNotTheKeyReaders", "station/clock.cpp", "tool/console/keys.h", false},
+        RuleCase{"MessagesNotThePlatform", "tool/console/messages.cpp", "platform/imaging.h", false},
+        RuleCase{"KeyReadersUseTheKeyboard", "tool/console/keys.cpp", "platform/keyboard.h", true},
+        RuleCase{"PlatformNotCommon", "platform/imaging.cpp", "common/globals.h", false},
+        RuleCase{"ToolUsesTheKeyReaders", "tool/dialog.cpp", "tool/console/keys.h", true},
+        RuleCase{"ToolNotTheKeyboard", "tool/dialog.cpp", "platform/keyboard.h", false},
+        RuleCase{"CommonNotTheCalibration", "common/globals.cpp", "calibration/calibration.h", false},
+        RuleCase{"NothingFromTests", "calibration/plate.cpp", "support/plate_support.h", false},
+        RuleCase{"NewFolderUnknown", "charts/chart.cpp", "common/globals.h", false}),
+    CaseName());
+
+}  // namespace
