@@ -432,6 +432,10 @@ def planet_series():
     wide = [[] for _ in range(18)]
     wide[0] = [(-0.5, 0.0, 0.0), (8.0 * math.pi, 0.0, 0.0)]
     planet("longitude-of-many-turns", *planet_files({0: wide}))
+    # 1e18 radians: whole turns subtracted in double lose the turn itself.
+    huge = [[] for _ in range(18)]
+    huge[0] = [(1e18, 0.0, 0.0)]
+    planet("longitude-of-1e18-radians", *planet_files({6: huge}), first=6)
     odd = [[] for _ in range(18)]
     odd[0] = [(float("nan"), 0.0, 0.0), (1.0, float("inf"), 0.0)]
     odd[12] = [(1.0, 0.0, 1e300), (1e250, 1e6, 2.0)]
