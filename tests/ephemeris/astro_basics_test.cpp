@@ -73,8 +73,8 @@ TEST(ReduceAngle, StaysInsideTheTurn) {
   EXPECT_EQ(ReduceAngle(-1e-20), 0.0);
 }
 
-// Far beyond a million turns the subtraction of whole turns loses the turn
-// itself.  Expected: Python 3's math.fmod(x, 2 pi) (the double 2 pi, an
+// Beyond 2^52 turns the subtraction of whole turns is rounded by more than
+// a turn.  Expected: Python 3's math.fmod(x, 2 pi) (the double 2 pi, an
 // exact remainder), plus 2 pi when negative.
 TEST(ReduceAngle, HugeArgumentsStayInsideTheTurn) {
   const struct {
