@@ -152,8 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (at + 5 > size) break;
       std::string code(reinterpret_cast<const char*>(data + at), 5);
       codes.push_back(code.c_str());  // up to its NUL, as LookupSite reads it
-      char* end = nullptr;
-      const long number = std::strtol(codes.back().c_str(), &end, 10);
+      const long number = std::strtol(codes.back().c_str(), nullptr, 10);
       char formatted[16];
       std::snprintf(formatted, sizeof formatted, "%05li", number);
       if (codes.back() == formatted) numbers.push_back(static_cast<int>(number));
