@@ -1,7 +1,7 @@
 // A reading call of InitRefStars (mode -2: read, calibrate, report) on
 // reference star files of 300 stars (leave-one-out: 301 plate fits of
 // order 3) and of 20,000 stars (one fit).  The report goes to /dev/null;
-// the benchmark table to the original standard output.
+// the benchmark table to the standard output saved before.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -16,26 +16,18 @@
 
 #include "platform/imaging.h"
 #include "support/fuzz_support.h"
+#include "support/imaging_session.h"
 
 namespace {
 
 struct Fixture {
   std::string input = ScratchDirectory() + "/input.bmp";
   std::string exported = ScratchDirectory() + "/exported.bmp";
-  long application = 0;
-  long system = 0;
+  long system = TheImagingSession().system;
 };
 
 Fixture& TheFixture() {
-  static Fixture fixture = [] {
-    Fixture f;
-    f.application = MappAlloc(M_DEFAULT, nullptr);
-    f.system = MsysAlloc(ImagingSystemVga, M_DEFAULT, M_DEFAULT, nullptr);
-    FUZZ_CHECK(f.application != 0 && f.system != 0);
-    // Damaged files are the rule here; their messages are not.
-    MappControl(ImagingErrorPrint, ImagingPrintDisable);
-    return f;
-  }();
+  static Fixture fixture;
   return fixture;
 }
 

@@ -1,11 +1,13 @@
 #include "support/fuzz_support.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -71,6 +73,31 @@ void WriteInputFile(const std::string& path, const std::uint8_t* data, std::size
   FUZZ_CHECK(file != nullptr);
   const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
   FUZZ_CHECK(std::fclose(file) == 0 && written);
+}
+
+std::vector<std::uint8_t> FileContents(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return bytes;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long length = std::ftell(file);
+    std::rewind(file);
+    bytes.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  }
+  std::fclose(file);
+  return bytes;
+}
+
+int DirectoryEntryCount(const std::string& directory) {
+  DIR* dir = opendir(directory.c_str());
+  FUZZ_CHECK(dir != nullptr);
+  int entries = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) ++entries;
+  }
+  closedir(dir);
+  return entries;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 // A broken invariant of the reader: printed, then abort(), so that libFuzzer
 // keeps the input as a crash and the replay test fails.
@@ -46,6 +47,13 @@ const std::string& ScratchDirectory();
 
 // Writes `size` bytes to `path`, replacing the file.
 void WriteInputFile(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+// The whole content of the file at `path`; empty when it cannot be read.
+std::vector<std::uint8_t> FileContents(const std::string& path);
+
+// Number of entries of `directory` besides "." and "..": the files that the
+// calls under test leave there.
+int DirectoryEntryCount(const std::string& directory);
 
 // Whether every pixel of the image is 0 or 255, the background and the marks
 // that the calibration's drawings use.

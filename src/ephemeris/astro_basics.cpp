@@ -40,6 +40,14 @@ double ReduceAngle(double x) {
   // A tiny negative x gives 2 pi - |x|, which rounds to 2 pi itself; the
   // same direction is 0.
   if (r >= TwoPi) r -= TwoPi;
+  // Beyond 2^52 turns (x about 2.8e16) the whole turns subtracted are
+  // rounded by more than a turn, and r can land anywhere (-121.7 for 1e18);
+  // fmod reduces exactly.  Ordinary arguments keep the result above.
+  if (!(r >= 0.0 && r < TwoPi) && std::isfinite(x)) {
+    r = std::fmod(x, TwoPi);
+    if (r < 0.0) r += TwoPi;
+    if (r >= TwoPi) r -= TwoPi;
+  }
   return r;
 }
 

@@ -2,6 +2,7 @@
 #include "station/site_table.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -28,11 +29,14 @@ constexpr std::size_t NorthSouthAt = 67;
 constexpr std::size_t UsableReadLength = NorthSouthAt + 1;
 
 // The decimal number of a field of `width` characters at `field`, blanks
-// before it allowed; 0 when it holds none.
+// before it allowed; 0 when it holds none.  Only digits with an optional
+// sign and fraction count: std::from_chars would also take "inf" and "nan".
 double FieldNumber(const char* field, std::size_t width) {
   const char* end = field + width;
   while (field < end && *field == ' ') ++field;
   if (field < end && *field == '+') ++field;
+  const char* first = field < end && *field == '-' ? field + 1 : field;
+  if (first == end || !(std::isdigit(static_cast<unsigned char>(*first)) != 0 || *first == '.')) return 0.0;
   double value = 0.0;
   std::from_chars(field, end, value, std::chars_format::fixed);
   return value;

@@ -73,6 +73,24 @@ TEST(ReduceAngle, StaysInsideTheTurn) {
   EXPECT_EQ(ReduceAngle(-1e-20), 0.0);
 }
 
+// Beyond 2^52 turns the subtraction of whole turns is rounded by more than
+// a turn.  Expected: Python 3's math.fmod(x, 2 pi) (the double 2 pi, an
+// exact remainder), plus 2 pi when negative.
+TEST(ReduceAngle, HugeArgumentsStayInsideTheTurn) {
+  const struct {
+    double x, expected;
+  } cases[] = {{1e18, 6.113645647067365},
+               {-1e18, 0.1695396601122212},
+               {3.927095682143802e115, 3.133047623545366},
+               {-5.6231831722704086e41, 4.898593970500428}};
+  for (const auto& c : cases) {
+    const double r = ReduceAngle(c.x);
+    EXPECT_GE(r, 0.0) << c.x;
+    EXPECT_LT(r, TwoPi) << c.x;
+    EXPECT_NEAR(r, c.expected, 1e-12) << c.x;
+  }
+}
+
 TEST(ReduceAngleSigned, HalfOpenAroundZero) {
   EXPECT_NEAR(ReduceAngleSigned(1.5 * Pi), -0.5 * Pi, 1e-15);
   EXPECT_EQ(ReduceAngleSigned(Pi), Pi);

@@ -119,6 +119,32 @@ TEST_F(SiteTableTest, NegativeHeaderLengthListsNoSite) {
   EXPECT_EQ(LookupSite("00042", &longitude, &latitude), -2);
 }
 
+// Numbers are decimal text: words that read as infinity or "not a number"
+// elsewhere hold no number, so they count 0 and every distance stays a
+// number of kilometres.  Site 00042 (13 15 0.0 E, 51 30 0.0 N) with "inf" for
+// its longitude degrees and " nan" for its latitude seconds is at 0 15 0.0 E
+// = 0.25 E, 51 30 0 N = 51.5 N; 1 degree of latitude from there is
+// 6371 x pi / 180 = 111.19 km.
+TEST_F(SiteTableTest, InfinityAndNotANumberAreNoNumbers) {
+  WriteTable();
+  std::string table = ReadFileBytes(SiteTableFileName);
+  // Record 1 from byte 417: longitude degrees at record byte 46, latitude
+  // seconds at 59.
+  ASSERT_EQ(table.substr(417 + 1, 5), "00042");
+  ASSERT_EQ(table.substr(417 + 46, 3), " 13");
+  ASSERT_EQ(table.substr(417 + 59, 4), " 0.0");
+  table.replace(417 + 46, 3, "inf");
+  table.replace(417 + 59, 4, " nan");
+  WriteFileBytes(SiteTableFileName, table);
+  float longitude = -999.0F;
+  float latitude = -999.0F;
+  ASSERT_EQ(LookupSite("00042", &longitude, &latitude), 0);
+  EXPECT_FLOAT_EQ(longitude, 0.25F);
+  EXPECT_FLOAT_EQ(latitude, 51.5F);
+  const float position[2] = {0.25F, 52.5F};
+  EXPECT_EQ(SiteDistance(42, position), 111);
+}
+
 TEST_F(SiteTableTest, MissingTableGivesMinusOne) {
   float position[2] = {13.25F, 51.5F};
   EXPECT_EQ(LookupSite("00042", &position[0], &position[1]), -1);
