@@ -142,12 +142,13 @@ std::size_t CheckLine(const std::uint8_t* bytes, std::size_t size, int lineSize,
     const bool lineEnd = total < size;
     FUZZ_CHECK(stored >= -1 && stored < lineSize);
     if (stored >= 0) {
-      FUZZ_CHECK(line[stored] == '\0');
-      for (int i = 0; i < stored; ++i) {
+      const auto length = static_cast<std::size_t>(stored);
+      FUZZ_CHECK(line[length] == '\0');
+      for (std::size_t i = 0; i < length; ++i) {
         const auto byte = static_cast<unsigned char>(line[i]);
         FUZZ_CHECK(byte >= 0x20 && byte != 0x7F);
       }
-      FUZZ_CHECK(WholeUtf8Characters(line.get(), static_cast<std::size_t>(stored)));
+      FUZZ_CHECK(WholeUtf8Characters(line.get(), length));
     }
     if (std::memchr(bytes, 27, total) != nullptr) return 0;
     bool printable = true;

@@ -189,30 +189,41 @@ void Echo(const std::string& bytes) {
 // The editing key of an extended code; false for the other extended keys.
 bool LineEditKeyOf(int code, LineEditKey* key) {
   switch (code) {
-    case ExtendedLeft: *key = LineEditKey::Left; return true;
-    case ExtendedRight: *key = LineEditKey::Right; return true;
-    case ExtendedHome: *key = LineEditKey::Home; return true;
-    case ExtendedEnd: *key = LineEditKey::End; return true;
-    case ExtendedDel: *key = LineEditKey::Delete; return true;
-    default: return false;
+    case ExtendedLeft:
+      *key = LineEditKey::Left;
+      return true;
+    case ExtendedRight:
+      *key = LineEditKey::Right;
+      return true;
+    case ExtendedHome:
+      *key = LineEditKey::Home;
+      return true;
+    case ExtendedEnd:
+      *key = LineEditKey::End;
+      return true;
+    case ExtendedDel:
+      *key = LineEditKey::Delete;
+      return true;
+    default:
+      return false;
   }
 }
 
 // The line from a terminal in raw mode, edited here (see LineEditKey) and
 // echoed as it changes; Enter ends it.  Other control keys, escape sequences
 // of other keys and bytes that are no UTF-8 character are dropped, so the
-// line is the text that the operator sees.  Returns the text, or nothing
-// with *ended set when the input ends.
-std::string EditTerminalLine(std::size_t limit, bool* ended) {
+// line is the text that the operator sees.  Returns the text, also when the
+// input ends; *endedFirst tells whether it ended before any key of the line.
+std::string EditTerminalLine(std::size_t limit, bool* endedFirst) {
   EditedLine line;
   line.limit = limit;
   constexpr int kNoByte = -3;
   int pending = kNoByte;  // a byte read while a character's bytes were gathered
-  for (;;) {
+  for (bool first = true;; first = false) {
     const int byte = pending != kNoByte ? pending : ReadTerminalByte();
     pending = kNoByte;
     if (byte == kEndOfInput) {
-      *ended = true;
+      *endedFirst = first;
       return line.text;
     }
     if (byte == '\r' || byte == '\n') break;
@@ -250,13 +261,13 @@ int ReadConsoleLine(char* line, int size) {
   Probe();
   gConsole.pendingCode = -1;
   if (gConsole.terminal && EnterRawMode(gConsole.fd) != 0) {
-    bool ended = false;
-    const std::string text = EditTerminalLine(size > 0 ? static_cast<std::size_t>(size - 1) : 0, &ended);
+    bool endedFirst = false;
+    const std::string text = EditTerminalLine(size > 0 ? static_cast<std::size_t>(size - 1) : 0, &endedFirst);
     if (size > 0) {
       text.copy(line, text.size());
       line[text.size()] = '\0';
     }
-    return ended && text.empty() ? -1 : static_cast<int>(text.size());
+    return endedFirst ? -1 : static_cast<int>(text.size());
   }
   // A pipe or a file (or a terminal that does not take raw mode): the line
   // as it stands.

@@ -45,8 +45,9 @@ inline constexpr int ShiftStateLeft = 2;
 // lines), and the rest of a longer line is read and dropped, so that it
 // never reaches a later key read.  Stores at most size - 1 bytes and a
 // terminating zero in `line`, without the line end.  Returns the number of
-// bytes stored, or -1 when the input has ended before any character of the
-// line.
+// bytes stored, or -1 when the input has ended before any byte of the line
+// (a line that the end cuts off, even one whose bytes were all dropped, is
+// stored as it stands).
 int ReadConsoleLine(char* line, int size);
 
 // Reads the console from the file descriptor `fd` from now on (standard

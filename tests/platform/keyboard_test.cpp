@@ -370,6 +370,26 @@ TEST_F(TerminalKeyboard, AHangUpEndsTheInput) {
   EXPECT_EQ(KeyboardWaiting(), 0);
 }
 
+// A hang-up in the middle of a line whose only key was dropped (Ctrl-A): an
+// empty line, as from a pipe; only the next read finds the end before any
+// byte.
+TEST_F(TerminalKeyboard, AHangUpCutsTheLine) {
+  Type("\x01");
+  // The bytes are read ahead into the console's buffer before the hang-up,
+  // which may drop what the terminal still holds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (KeyboardWaiting() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  close(master_);
+  master_ = open("/dev/null", O_RDONLY);
+  hungUp_ = true;
+  char line[256];
+  EXPECT_EQ(ReadConsoleLine(line, sizeof line), 0);
+  EXPECT_STREQ(line, "");
+  EXPECT_EQ(ReadConsoleLine(line, sizeof line), -1);
+}
+
 // The terminal's settings come back when the program ends, whichever way.
 enum class Ending { Exit, Signal };
 
