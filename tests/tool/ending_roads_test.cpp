@@ -165,8 +165,9 @@ TEST_F(EndingRoad, AnUnreachableDisplayGivesAHeadlessRun) {
     const ScopedVariable leaks("ASAN_OPTIONS",
                                (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str());
     // A run that waits for the keys of a window nobody can see is killed
-    // after 30 seconds; a headless run takes well under one.
-    r = RunKestrix({kExample, "image.bmp", "out.txt"}, keys, dir.path(), seconds(30));
+    // after 10 seconds and fails; a headless run takes well under one, also
+    // in a sanitizer build.
+    r = RunKestrix({kExample, "image.bmp", "out.txt"}, keys, dir.path(), seconds(10));
   }
   ASSERT_EQ(r.status, 0) << r.out;
 
