@@ -33,7 +33,13 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+// `text` as one word of the shell, also when it holds quotes itself (each
+// ' becomes '\'').
+std::string Quoted(const std::string& text) {
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
 
 class TmuxSession : public testing::Test {
  protected:
