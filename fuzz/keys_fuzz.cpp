@@ -12,7 +12,10 @@
 // the layer reports, the end of input comes and stays, no read waits for
 // ever; a pipe delivers exactly the DOS pairs of its bytes and never counts
 // as type-ahead, and a terminal without escape sequences delivers one key
-// per byte; the line holds the bytes before the line end, cut to its buffer.
+// per byte; the line of a pipe holds the bytes before the line end, cut to
+// its buffer; the line of a terminal, which is edited as it is typed, holds
+// whole UTF-8 characters and no control byte, and plain printable text
+// stands in it as typed.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -99,11 +102,70 @@ std::vector<int> PlainTerminalKeys(const std::uint8_t* bytes, std::size_t size) 
   return keys;
 }
 
+// True when text[0, size) is a run of whole UTF-8 characters (by the form
+// of their bytes: a lead byte and its continuation bytes).
+bool WholeUtf8Characters(const char* text, std::size_t size) {
+  for (std::size_t i = 0; i < size;) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    if (lead < 0x80) {
+      length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+    } else {
+      return false;
+    }
+    if (i + length > size) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 // Reads the camera-name line into a buffer of exactly `size` bytes and
-// checks it against the bytes; returns how many bytes the line used.
-std::size_t CheckLine(const std::uint8_t* bytes, std::size_t size, int lineSize) {
+// checks it against the bytes; returns how many bytes the line used (0 for
+// a terminal line with an escape sequence, whose end is not told here).
+std::size_t CheckLine(const std::uint8_t* bytes, std::size_t size, int lineSize, bool terminal) {
   const auto line = std::make_unique<char[]>(static_cast<std::size_t>(lineSize));
   const int stored = ReadConsoleLine(line.get(), lineSize);
+
+  if (terminal) {
+    // Enter (CR) or Ctrl-J (LF) ends the edited line.
+    std::size_t total = 0;
+    while (total < size && bytes[total] != '\r' && bytes[total] != '\n') ++total;
+    const bool lineEnd = total < size;
+    FUZZ_CHECK(stored >= -1 && stored < lineSize);
+    if (stored >= 0) {
+      const auto length = static_cast<std::size_t>(stored);
+      FUZZ_CHECK(line[length] == '\0');
+      for (std::size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        FUZZ_CHECK(byte >= 0x20 && byte != 0x7F);
+      }
+      FUZZ_CHECK(WholeUtf8Characters(line.get(), length));
+    }
+    if (std::memchr(bytes, 27, total) != nullptr) return 0;
+    bool printable = true;
+    for (std::size_t i = 0; i < total; ++i) printable = printable && bytes[i] >= 0x20 && bytes[i] < 0x7F;
+    if (printable) {
+      // Characters that no longer fit are not taken.
+      const std::size_t room = static_cast<std::size_t>(lineSize - 1);
+      const std::size_t expected = total < room ? total : room;
+      if (total == 0 && !lineEnd) {
+        FUZZ_CHECK(stored == -1);
+      } else {
+        FUZZ_CHECK(stored == static_cast<int>(expected));
+        FUZZ_CHECK(std::memcmp(line.get(), bytes, expected) == 0);
+      }
+    }
+    return lineEnd ? total + 1 : total;
+  }
 
   std::size_t total = 0;
   while (total < size && bytes[total] != '\n') ++total;
@@ -133,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScreenDumpCounter = 0;
   UseConsoleInput(OpenFakeKeyboard(bytes, count, options.terminal, options.burst));
   std::size_t used = 0;
-  if (options.lineFirst) used = CheckLine(bytes, count, options.lineSize);
+  if (options.lineFirst) used = CheckLine(bytes, count, options.lineSize, options.terminal);
 
   std::vector<int> keys;
   // Every key takes at least one byte; one more read gives the end.

@@ -230,6 +230,11 @@ def keys():
     key_input("terminal-dialog-dumps", terminal | line | get_dump, 4, b"CAM1\npp\x1bs\x1b[B\r\x1b")
     key_input("terminal-type-ahead", terminal | after_waiting, 3, b"\x1b[Cx\x1b[1;2Dy")
     key_input("terminal-poll-dump", terminal | poll_dump, 0, b"\x1bs\x1bS+-")
+    # The camera name edited in a terminal: Left, Left, X, Backspace, é;
+    # control bytes and other keys dropped; a letter that does not fit.
+    key_input("terminal-line-edited", terminal | line, 0, b"CAM\x1b[D\x1b[DX\x7f\xc3\xa9\rp")
+    key_input("terminal-line-controls", terminal | line, 0, b"a\x01\tb\x1b[A\x00c\x08d\r\n")
+    key_input("terminal-line-full", terminal | line | 0x30, 0, b"abcdef\xc3\xa9g\rz")
 
 
 # --- star catalogues ------------------------------------------------------

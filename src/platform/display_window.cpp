@@ -4,7 +4,10 @@
 // buffer stands in a window of the display's size, redrawn whenever a key is
 // awaited, and the window takes the keyboard over: its keys become the byte
 // pairs of the console keyboard (an extended key is a 0 byte and its code),
-// and closing the window gives Esc.
+// and closing the window gives Esc.  Only a video driver that shows windows
+// on the graphical display counts; SDL's off-screen and console drivers do
+// not.  A lost connection to the X display (the window killed, the server
+// gone) ends the program through the display-lost action.
 #include <SDL.h>
 
 #include <algorithm>
@@ -14,7 +17,9 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/display_connection.h"
 #include "platform/extended_keys.h"
+#include "platform/imaging.h"
 #include "platform/imaging_objects.h"
 #include "platform/keyboard.h"
 
@@ -41,14 +46,41 @@ struct WindowState {
 
 WindowState state;
 
+void (*gDisplayLostAction)() = nullptr;
+
+bool Set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] != '\0';
+}
+
 // A window is wanted where a graphical display is available, unless
 // KESTRIX_HEADLESS forces the headless layer.
 bool WindowWanted() {
   const char* headless = std::getenv("KESTRIX_HEADLESS");
   if (headless != nullptr && headless[0] != '\0' && std::strcmp(headless, "0") != 0) return false;
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+  return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
+}
+
+// The video drivers of SDL that show a window on a graphical display: X11
+// where DISPLAY is set, Wayland where WAYLAND_DISPLAY is.  SDL tries them in
+// this order; SDL_VIDEODRIVER, when set, still takes precedence.
+const char* WindowDrivers() {
+  if (Set("DISPLAY") && Set("WAYLAND_DISPLAY")) return "x11,wayland";
+  return Set("DISPLAY") ? "x11" : "wayland";
+}
+
+bool ShowsWindows(const char* driver) {
+  return driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+}
+
+void WarnNoWindow(const char* reason) {
+  std::fprintf(stderr, "WARNING: No window can be opened (%s); the image is not shown.\n", reason);
+}
+
+// The connection to the X display broke; the window cannot be used any more.
+void OnDisplayLost() {
+  if (gDisplayLostAction != nullptr) gDisplayLostAction();
+  std::fputs("ERROR: The connection to the display was lost!\n", stderr);
 }
 
 // Copies the buffer that the display shows into the window.
@@ -203,6 +235,7 @@ void CloseWindow() {
   if (state.window != nullptr) SDL_DestroyWindow(state.window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
+  UnwatchDisplayConnection();
   state = WindowState{};
 }
 
@@ -218,19 +251,29 @@ void ShowDisplayWindow(long disp) {
   if (display == nullptr) return;
   // The console layer handles Ctrl-C itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, WindowDrivers());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "WARNING: No window can be opened (%s); the image is not shown.\n",
-                 SDL_GetError());
+    WarnNoWindow(SDL_GetError());
     SDL_Quit();
     return;
   }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!ShowsWindows(driver)) {
+    char reason[96];
+    std::snprintf(reason, sizeof reason, "the video driver '%s' shows no window",
+                  driver != nullptr ? driver : "");
+    WarnNoWindow(reason);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    return;
+  }
+  if (std::strcmp(driver, "x11") == 0) WatchDisplayConnection(OnDisplayLost);
   state.window = SDL_CreateWindow("Kestrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   display->displayWidth, display->displayHeight, SDL_WINDOW_SHOWN);
   state.frame = SDL_CreateRGBSurfaceWithFormat(0, display->displayWidth, display->displayHeight, 8,
                                                SDL_PIXELFORMAT_INDEX8);
   if (state.window == nullptr || state.frame == nullptr) {
-    std::fprintf(stderr, "WARNING: No window can be opened (%s); the image is not shown.\n",
-                 SDL_GetError());
+    WarnNoWindow(SDL_GetError());
     CloseWindow();
     return;
   }
@@ -252,3 +295,5 @@ void HideDisplayWindow(long disp) {
   SDL_StopTextInput();
   CloseWindow();
 }
+
+void SetDisplayLostAction(void (*action)()) { gDisplayLostAction = action; }

@@ -18,8 +18,10 @@
 // WAYLAND_DISPLAY set) and KESTRIX_HEADLESS is not set to a non-empty value
 // other than "0", selecting a buffer on a display shows it in a window of the
 // display's size, redrawn before every key wait, and the window takes the
-// keyboard over while it is shown (closing it gives Esc).  Otherwise the
-// layer is headless: selecting only records the selection.
+// keyboard over while it is shown (closing it gives Esc).  Only a driver
+// that shows a window on that display counts; where none can be used (the
+// display names no working server, for example), a warning goes to standard
+// error and the layer is headless: selecting only records the selection.
 #pragma once
 
 #include <cstdint>
@@ -128,6 +130,13 @@ void MgraRect(long graphicsContext, long buf, long x1, long y1, long x2, long y2
 // Size of one character cell of MgraText, pixels.
 inline constexpr int ImagingCharWidth = 8;
 inline constexpr int ImagingCharHeight = 12;
+
+// action: called when the connection to the graphical display of the window
+// breaks (the window killed, the display server gone); nullptr for none.
+// The display library cannot go on, so the action must end the program;
+// without one, or when it returns, the program ends with a message on
+// standard error and exit status 255.
+void SetDisplayLostAction(void (*action)());
 
 // Number of live objects of every kind (application, systems, displays,
 // buffers): 0 once everything allocated has been freed.

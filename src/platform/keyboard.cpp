@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <string>
 
 #include <poll.h>
 #include <unistd.h>
 
 #include "platform/escape_sequences.h"
 #include "platform/extended_keys.h"
+#include "platform/line_editor.h"
 #include "platform/terminal_mode.h"
 
 namespace {
@@ -171,11 +173,105 @@ int KeyboardShiftState() {
 
 void SetKeyboardProvider(const KeyboardProvider* provider) { gProvider = provider; }
 
+namespace {
+
+// Sends `bytes` to the terminal of the console, as its own echo would.
+void Echo(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(gConsole.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// The editing key of an extended code; false for the other extended keys.
+bool LineEditKeyOf(int code, LineEditKey* key) {
+  switch (code) {
+    case ExtendedLeft:
+      *key = LineEditKey::Left;
+      return true;
+    case ExtendedRight:
+      *key = LineEditKey::Right;
+      return true;
+    case ExtendedHome:
+      *key = LineEditKey::Home;
+      return true;
+    case ExtendedEnd:
+      *key = LineEditKey::End;
+      return true;
+    case ExtendedDel:
+      *key = LineEditKey::Delete;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The line from a terminal in raw mode, edited here (see LineEditKey) and
+// echoed as it changes; Enter ends it.  Other control keys, escape sequences
+// of other keys and bytes that are no UTF-8 character are dropped, so the
+// line is the text that the operator sees.  Returns the text, also when the
+// input ends; *endedFirst tells whether it ended before any key of the line.
+std::string EditTerminalLine(std::size_t limit, bool* endedFirst) {
+  EditedLine line;
+  line.limit = limit;
+  constexpr int kNoByte = -3;
+  int pending = kNoByte;  // a byte read while a character's bytes were gathered
+  for (bool first = true;; first = false) {
+    const int byte = pending != kNoByte ? pending : ReadTerminalByte();
+    pending = kNoByte;
+    if (byte == kEndOfInput) {
+      *endedFirst = first;
+      return line.text;
+    }
+    if (byte == '\r' || byte == '\n') break;
+    LineEditKey key = LineEditKey::End;
+    if (byte == 0) {
+      // An extended key, whose code ReadTerminalByte left for the next read.
+      const int code = gConsole.pendingCode;
+      gConsole.pendingCode = -1;
+      if (LineEditKeyOf(code, &key)) Echo(EditLine(&line, key));
+    } else if (byte == 8 || byte == 127) {
+      Echo(EditLine(&line, LineEditKey::Backspace));
+    } else if (byte >= 0x20) {
+      const int length = Utf8SequenceLength(static_cast<unsigned char>(byte));
+      std::string character(1, static_cast<char>(byte));
+      while (length > 0 && character.size() < static_cast<std::size_t>(length)) {
+        const int next = ReadTerminalByte();
+        if (next < 0x80 || next > 0xBF) {
+          pending = next;
+          break;
+        }
+        character += static_cast<char>(next);
+      }
+      if (character.size() == static_cast<std::size_t>(length)) Echo(InsertIntoLine(&line, character));
+    }
+  }
+  // The line end as the terminal's own echo gives it (its output settings
+  // turn it into carriage return and line feed).
+  Echo(EditLine(&line, LineEditKey::End) + "\n");
+  return line.text;
+}
+
+}  // namespace
+
 int ReadConsoleLine(char* line, int size) {
   Probe();
-  // The line is typed with the terminal's own editing and echo.
-  if (gConsole.terminal) LeaveRawMode();
   gConsole.pendingCode = -1;
+  if (gConsole.terminal && EnterRawMode(gConsole.fd) != 0) {
+    bool endedFirst = false;
+    const std::string text = EditTerminalLine(size > 0 ? static_cast<std::size_t>(size - 1) : 0, &endedFirst);
+    if (size > 0) {
+      text.copy(line, text.size());
+      line[text.size()] = '\0';
+    }
+    return endedFirst ? -1 : static_cast<int>(text.size());
+  }
+  // A pipe or a file (or a terminal that does not take raw mode): the line
+  // as it stands.
+  LeaveRawMode();
   int stored = 0;
   int total = 0;
   int last = -1;

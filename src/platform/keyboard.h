@@ -35,12 +35,19 @@ void SetKeyboardProvider(const KeyboardProvider* provider);
 // not tell which Shift key was held; the left one is reported).
 inline constexpr int ShiftStateLeft = 2;
 
-// Reads one line of the console as typed (a terminal in its normal line
-// mode, with echo).  Stores at most size - 1 characters and a terminating
-// zero in `line`, without the line end ("\n", or "\r\n" as a DOS text file
-// ends its lines); the rest of a longer line is read and dropped, so that it
-// never reaches a later key read.  Returns the number of characters stored,
-// or -1 when the input has ended before any character of the line.
+// Reads one line of the console as typed.  From a terminal the line is
+// edited in raw mode and echoed: Left, Right, Home, End, Delete and
+// Backspace edit it, Enter ends it, and every other control key or escape
+// sequence is dropped, as is a byte that is no UTF-8 character, so that the
+// line holds the text shown (no byte below 0x20, no ESC); a character that
+// would not fit is not taken.  From a pipe or a file the line stands as it
+// is, up to its line end ("\n", or "\r\n" as a DOS text file ends its
+// lines), and the rest of a longer line is read and dropped, so that it
+// never reaches a later key read.  Stores at most size - 1 bytes and a
+// terminating zero in `line`, without the line end.  Returns the number of
+// bytes stored, or -1 when the input has ended before any byte of the line
+// (a line that the end cuts off, even one whose bytes were all dropped, is
+// stored as it stands).
 int ReadConsoleLine(char* line, int size);
 
 // Reads the console from the file descriptor `fd` from now on (standard

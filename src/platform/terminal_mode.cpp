@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/ending_signals.h"
+
 namespace {
 
 // Shared with the signal handlers, hence plain statics and sig_atomic_t.
@@ -16,19 +18,9 @@ termios gSaved{};
 termios gRaw{};
 bool gHandlersInstalled = false;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
+// Also the ending action of the signals that end the program.
 void RestoreSaved() {
   if (gRawActive != 0) (void)tcsetattr(gRawFd, TCSANOW, &gSaved);
-}
-
-// Ending signals: give the terminal back, then end by the same signal with
-// its default action (the handler was reset by SA_RESETHAND).
-void OnEndingSignal(int signal) {
-  const int savedErrno = errno;
-  RestoreSaved();
-  (void)raise(signal);
-  errno = savedErrno;
 }
 
 void InstallStopHandler();
@@ -66,10 +58,7 @@ void InstallHandlers() {
   if (gHandlersInstalled) return;
   gHandlersInstalled = true;
   (void)std::atexit(LeaveRawMode);
-  for (const int signal : kEndingSignals) {
-    // SA_RESETHAND is an unsigned constant with the sign bit; sa_flags is an int.
-    InstallIfDefault(signal, OnEndingSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER));
-  }
+  (void)AddEndingAction(RestoreSaved);
   InstallStopHandler();
 }
 

@@ -62,13 +62,5 @@ int AppendBorderLine(const PlateSolution* record, const char* header, std::FILE*
   std::printf("Result: %s", line.c_str());
   std::fflush(stdout);
 
-  // The whole line goes out in one write, so that a full disk leaves at most
-  // a part of it, and that part is cut off again.
-  const std::int64_t start = OutputLineStart(outputFile);
-  if (std::fwrite(line.data(), 1, line.size(), outputFile) == line.size() &&
-      std::fflush(outputFile) == 0) {
-    return 1;
-  }
-  TakeBackOutputLine(outputFile, start);
-  return 0;
+  return AppendOutputLine(outputFile, line);
 }

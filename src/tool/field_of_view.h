@@ -34,7 +34,6 @@ void FormatLineHeader(char* text, std::size_t size, const char* cameraName, char
 void FormatLinePoint(char* text, std::size_t size, const PlateSolution* record, float x, float y);
 
 // Shows "Result: " and the whole line of the frame border on standard
-// output and appends it to `outputFile`, which is unbuffered.  When the file
-// cannot take all of it, whatever it took of the line is cut off again.
-// Returns 1, or 0 when the line could not be written.
+// output and appends it to `outputFile` with AppendOutputLine (whole or not
+// at all).  Returns 1, or 0 when the line could not be written.
 int AppendBorderLine(const PlateSolution* record, const char* header, std::FILE* outputFile);

@@ -1,5 +1,7 @@
 #include "tool/kestrix.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -49,6 +51,35 @@ void UseReferenceDate(PlateSolution* record) {
       ObservationDate.Year, ObservationDate.Month, ObservationDate.Day, record->Longitude));
 }
 
+// True when the output file exists and is the same file (device and inode,
+// whatever the names or links) as the reference star file or the image, so
+// that the line would be appended to an input.
+bool OutputIsAnInput(const ToolRun& run) {
+  struct stat output {};
+  if (stat(run.OutputFileName, &output) != 0) return false;
+  for (const char* input : {run.RefFileName, run.ImageFileName}) {
+    struct stat status {};
+    if (input != nullptr && stat(input, &status) == 0 && status.st_dev == output.st_dev &&
+        status.st_ino == output.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Opens the output file for appending, unbuffered, so that what the line
+// writers hand over is on the disk or failed; nullptr after the message
+// when it cannot be opened or is one of the input files.
+std::FILE* OpenOutputFile(const ToolRun& run) {
+  std::FILE* output = OutputIsAnInput(run) ? nullptr : std::fopen(run.OutputFileName, "a");
+  if (output == nullptr) {
+    std::printf("ERROR: The output file name '%s' is invalid!\n", run.OutputFileName);
+    return nullptr;
+  }
+  std::setvbuf(output, nullptr, _IONBF, 0);
+  return output;
+}
+
 }  // namespace
 
 int RunKestrix(int argc, char** argv) {
@@ -70,19 +101,14 @@ int RunKestrix(int argc, char** argv) {
   if (ReadReferenceStars(run, record.get()) == 0) return PressAnyKeyAndFail();
   UseReferenceDate(record.get());
 
-  std::unique_ptr<std::FILE, FileClose> output(std::fopen(run.OutputFileName, "a"));
-  if (output == nullptr) {
-    std::printf("ERROR: The output file name '%s' is invalid!\n", run.OutputFileName);
-    return PressAnyKeyAndFail();
-  }
-  // Unbuffered: what the line writers hand over is on the disk or failed.
-  std::setvbuf(output.get(), nullptr, _IONBF, 0);
+  std::unique_ptr<std::FILE, FileClose> output(OpenOutputFile(run));
+  if (output == nullptr) return PressAnyKeyAndFail();
 
   char header[2 * TextBufferSize];
   FormatLineHeader(header, sizeof header, run.CameraName, run.StationType,
                    ColorTable[run.ColorIndex].Code, record.get());
   if (run.ImageFileName != nullptr) {
-    return MarkFieldOfView(record.get(), run.ImageFileName, output.get(), header);
+    return MarkFieldOfView(record.get(), run.ImageFileName, output.release(), header);
   }
   if (AppendBorderLine(record.get(), header, output.get()) == 0 ||
       std::fclose(output.release()) != 0) {

@@ -1,9 +1,12 @@
 #include "tool/marking.h"
 
-#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "common/globals.h"
+#include "platform/ending_signals.h"
 #include "platform/imaging.h"
 #include "tool/console/keys.h"
 #include "tool/console/log_files.h"
@@ -125,16 +128,15 @@ void DrawMarkingPass(const MarkingObjects& objects, const MarkingState& marks) {
   }
 }
 
-// Sets a marker at the cursor: appends its point to `outputFile` and draws
-// the edge from the latest marker into the image.  Returns false when the
-// point could not be written.
-bool SetMarker(const PlateSolution* record, const MarkingObjects& objects, MarkingState* marks,
-               std::FILE* outputFile) {
+// Sets a marker at the cursor: appends its point to the line and draws the
+// edge from the latest marker into the image.
+void SetMarker(const PlateSolution* record, const MarkingObjects& objects, MarkingState* marks,
+               std::string* line) {
   const int cx = marks->cursorX;
   const int cy = marks->cursorY;
   char point[64];
   FormatLinePoint(point, sizeof point, record, static_cast<float>(cx), static_cast<float>(cy));
-  const bool written = std::fputs(point, outputFile) >= 0;
+  *line += point;
   if (marks->lastX >= 0 && marks->lastY >= 0) {
     MgraLine(M_DEFAULT, objects.image, marks->lastX, marks->lastY, cx, cy);
   } else {
@@ -143,15 +145,12 @@ bool SetMarker(const PlateSolution* record, const MarkingObjects& objects, Marki
   }
   marks->lastX = cx;
   marks->lastY = cy;
-  return written;
 }
 
 // The key loop: redraws, drops keys typed meanwhile, waits for a key and
-// moves the cursor or sets a marker, until Esc or the end of the input.
-// Returns KeyEsc or KeyEndOfInput; *written turns false when a point could
-// not be written.
-int RunMarkingLoop(const PlateSolution* record, const MarkingObjects& objects, std::FILE* outputFile,
-                   bool* written) {
+// moves the cursor or sets a marker, whose point goes into `line`, until Esc
+// or the end of the input.  Returns KeyEsc or KeyEndOfInput.
+int RunMarkingLoop(const PlateSolution* record, const MarkingObjects& objects, std::string* line) {
   MarkingState marks;
   for (;;) {
     DrawMarkingPass(objects, marks);
@@ -160,29 +159,47 @@ int RunMarkingLoop(const PlateSolution* record, const MarkingObjects& objects, s
     const int key = GetKeyWithDump(objects.screen);
     if (key == KeyEndOfInput || key == KeyEsc) return key;
     MoveCursor(key, &marks.cursorX, &marks.cursorY);
-    if (key == KeyEnter && !SetMarker(record, objects, &marks, outputFile)) *written = false;
+    if (key == KeyEnter) SetMarker(record, objects, &marks, line);
   }
 }
 
-// After the loop: frees the imaging objects and ends the line (Esc), or
-// takes the begun line back off the output file (end of input, or a write
-// that failed) and reports why.  Returns 0 with the log files closed, or -1
-// with them open.
-int FinishMarking(MarkingObjects* objects, std::FILE* outputFile, std::int64_t lineStart, int key,
-                  bool written) {
+// Closes the log files, deleting those that stayed empty; nothing is left
+// for the ending signals to do.
+void EndLogging() {
+  CloseLogFiles(DataDirectory, LogName);
+  RemoveEndingAction(DeleteEmptyLogFiles);
+}
+
+// The display of the window is gone (the window killed, the display server
+// stopped): the run ends as at the end of the keys, with its message in the
+// .out log and nothing written to the output file.  Runs inside the display
+// library, which cannot go on, so it ends the program itself.
+[[noreturn]] void EndOnLostDisplay() {
+  std::fputs("ERROR: The connection to the display was lost!\n", stdout);
+  EndLogging();
+  std::exit(-1);  // exit status 255, as a failed run returns -1
+}
+
+// After the loop: frees the imaging objects and appends the whole line
+// (Esc), or reports why the line stays unwritten (end of input, or a write
+// that failed).  Closes `outputFile`.  Returns 0, or -1 after the message.
+int FinishMarking(MarkingObjects* objects, std::FILE* outputFile, std::string line, int key) {
   FreeMarkingObjects(objects);
-  if (key == KeyEsc) written = std::fputs("\n", outputFile) >= 0 && written;
-  if (key == KeyEsc && written) {
-    CloseLogFiles(DataDirectory, LogName);
-    return 0;
-  }
-  // The line stays unwritten; the message stands in the .out log, which
-  // stays open like on the other failing roads.
-  TakeBackOutputLine(outputFile, lineStart);
+  SetDisplayLostAction(nullptr);
   if (key == KeyEndOfInput) {
+    std::fclose(outputFile);
     ReportEndOfInput();
+    EndLogging();
     return -1;
   }
+  line += '\n';
+  const bool written = AppendOutputLine(outputFile, line) != 0;
+  if (std::fclose(outputFile) == 0 && written) {
+    EndLogging();
+    return 0;
+  }
+  // The message stands in the .out log, which stays open like on the
+  // failing roads of the image.
   std::fputs("ERROR: Could not write the field-of-view line to the output file!\n", stdout);
   return PressAnyKeyAndFail();
 }
@@ -226,17 +243,22 @@ void DisplayShowHook(long /*display*/) {}
 int MarkFieldOfView(PlateSolution* record, const char* imageFileName, std::FILE* outputFile,
                     const char* header) {
   OpenLogFiles(DataDirectory, LogName);
+  // A signal that ends the run leaves no empty log file behind.
+  (void)AddEndingAction(DeleteEmptyLogFiles);
 
   MarkingObjects objects{};
   objects.application = MappAlloc(M_DEFAULT, nullptr);
   objects.system = MsysAlloc(ImagingSystemVga, M_DEFAULT, M_DEFAULT, nullptr);
   MappControl(ImagingErrorPrint, ImagingPrintDisable);
-  if (LoadReferenceImage(imageFileName, &objects) == 0) return PressAnyKeyAndFail();
+  if (LoadReferenceImage(imageFileName, &objects) == 0) {
+    std::fclose(outputFile);
+    return PressAnyKeyAndFail();
+  }
+  SetDisplayLostAction(EndOnLostDisplay);
   SetUpScreen(&objects);
 
-  // Where this run's line starts, to take an unfinished line back off.
-  const std::int64_t lineStart = OutputLineStart(outputFile);
-  bool written = std::fputs(header, outputFile) >= 0;
-  const int key = RunMarkingLoop(record, objects, outputFile, &written);
-  return FinishMarking(&objects, outputFile, lineStart, key, written);
+  // The line grows in memory and reaches the file only at the end.
+  std::string line = header;
+  const int key = RunMarkingLoop(record, objects, &line);
+  return FinishMarking(&objects, outputFile, std::move(line), key);
 }

@@ -12,12 +12,17 @@
 // imageFileName: the reference image (8-bit one-band BMP of the frame size);
 // outputFile: open for appending, unbuffered; header: the header of the
 // field-of-view line (FormatLineHeader).  Redirects standard output and
-// standard error into the log files, shows the image and writes the header,
-// one point per marker and the line end to outputFile.  The caller keeps the
-// record and closes outputFile afterwards.  Returns 0, or -1 on an error,
-// with nothing written to outputFile and the log files left open (they hold
-// the message).  On success the log files are closed again, and with them
-// standard output and standard error: the caller prints nothing more.
+// standard error into the log files, shows the image and, after Esc,
+// appends the line (header, one point per marker, line end) to outputFile
+// whole with AppendOutputLine; closes outputFile on every road.  The caller
+// keeps the record.  Returns 0, or -1 on an error, with nothing written to
+// outputFile and the message in the .out log.  The log files are closed
+// again, and with them standard output and standard error, after Esc and
+// when the keys end; on the other failing roads they stay open.  Either
+// way the caller prints nothing more.  A lost display, or a signal that
+// ends the program, also leaves outputFile as it was; the run ends there
+// (exit status 255 after the message for the display), and log files that
+// stayed empty are deleted.
 int MarkFieldOfView(PlateSolution* record, const char* imageFileName, std::FILE* outputFile,
                     const char* header);
 

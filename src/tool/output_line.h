@@ -1,17 +1,14 @@
 // The field-of-view line in the output file: a run's line stands in the file
-// whole or not at all.  The line writers note where the line starts before
-// they write, and take an unfinished line back off the file again.
+// whole or not at all.  The line is built in memory and appended with one
+// write when the run ends well, so that a run that ends any other way (an
+// error, Ctrl-C, a signal, a lost display) leaves the file as it was.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
+#include <string>
 
-// file: the output file, open for appending.  Returns the offset at which a
-// line written now starts (the end of the file), or -1 when it cannot be
-// told.
-std::int64_t OutputLineStart(std::FILE* file);
-
-// file: the output file; start: of OutputLineStart before the line was
-// begun.  Cuts the file back to `start`, taking off whatever reached it of
-// the line (nothing for -1), and clears the stream's error state.
-void TakeBackOutputLine(std::FILE* file, std::int64_t start);
+// file: the output file, open for appending, unbuffered; line: the whole
+// line with its line end.  Appends the line with one write; when the file
+// cannot take all of it, whatever reached the file is cut off again.
+// Returns 1, or 0 when the line could not be written.
+int AppendOutputLine(std::FILE* file, const std::string& line);

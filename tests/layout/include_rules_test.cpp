@@ -35,6 +35,8 @@ constexpr Part kParts[] = {
     {"platform/escape_sequences.", "terminal"},
     {"platform/terminal_mode.", "terminal"},
     {"platform/display_window.", "terminal"},
+    {"platform/display_connection.", "terminal"},
+    {"platform/line_editor.", "terminal"},
     {"platform/", "platform"},  // devices and imaging
     {"calibration/", "calibration"},
     {"ephemeris/", "ephemeris"},

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -269,28 +270,94 @@ TEST_F(TerminalKeyboard, TypeAheadIsWaiting) {
   EXPECT_EQ(KeyboardWaiting(), 0);
 }
 
-TEST_F(TerminalKeyboard, TheLineIsTypedWithEchoBetweenKeys) {
+TEST_F(TerminalKeyboard, TheLineIsEditedInRawModeWithItsOwnEcho) {
   Type("p");
   EXPECT_EQ(KeyboardReadByte(), 'p');
-  EXPECT_TRUE(IsRaw(slave_));
-  // The operator types the line once the prompt waits for it.
-  std::thread typist([this] {
-    for (int i = 0; i < 500 && !IsCooked(slave_); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    Type("CAM1\n");
-  });
+  // The terminal stays in raw mode, so the line may be typed at once: the
+  // line discipline never echoes it.
+  Type("CAM1\r");
   char line[256];
   EXPECT_EQ(ReadConsoleLine(line, sizeof line), 4);
-  typist.join();
   EXPECT_STREQ(line, "CAM1");
-  EXPECT_TRUE(IsCooked(slave_));
-  EXPECT_EQ(Drain(master_), "CAM1\r\n");  // the terminal's own echo
+  EXPECT_TRUE(IsRaw(slave_));
+  EXPECT_EQ(Drain(master_), "CAM1\r\n");  // "\n" as the terminal sends it on
   EXPECT_EQ(KeyboardWaiting(), 0);
   Type("\r");
   EXPECT_EQ(KeyboardReadByte(), 13);
-  EXPECT_TRUE(IsRaw(slave_));
 }
+
+// The text that a terminal shows after `echo`, on a line of its own: every
+// character takes one cell, a backspace moves one cell to the left, a
+// carriage return to the first cell; what is written over a cell replaces
+// it.  Trailing blanks are not shown.
+std::string ShownText(const std::string& echo) {
+  std::vector<std::string> cells;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < echo.size();) {
+    const unsigned char byte = static_cast<unsigned char>(echo[i]);
+    std::size_t length = 1;
+    if (byte >= 0xF0) {
+      length = 4;
+    } else if (byte >= 0xE0) {
+      length = 3;
+    } else if (byte >= 0xC0) {
+      length = 2;
+    }
+    if (byte == '\b') {
+      if (column > 0) --column;
+    } else if (byte == '\r') {
+      column = 0;
+    } else if (byte != '\n') {
+      if (cells.size() <= column) cells.resize(column + 1, " ");
+      cells[column++] = echo.substr(i, length);
+    }
+    i += length;
+  }
+  std::string text;
+  for (const std::string& cell : cells) text += cell;
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+struct EditedLineCase {
+  const char* name;
+  std::string typed;  // with its Enter
+  std::string line;   // the line read, and what the terminal shows
+  int size = 256;     // room given to ReadConsoleLine
+};
+
+class TerminalLine : public TerminalKeyboard, public testing::WithParamInterface<EditedLineCase> {};
+
+TEST_P(TerminalLine, HoldsTheTextShown) {
+  const EditedLineCase& c = GetParam();
+  Type(c.typed);
+  char line[256];
+  EXPECT_EQ(ReadConsoleLine(line, c.size), static_cast<int>(c.line.size()));
+  EXPECT_EQ(std::string(line), c.line);
+  const std::string echo = Drain(master_);
+  EXPECT_EQ(ShownText(echo), c.line) << echo;
+  for (const char byte : std::string(line)) EXPECT_GE(static_cast<unsigned char>(byte), 0x20);
+}
+
+// Escape sequences as xterm sends them: Left ESC [ D, Right ESC [ C, Home
+// ESC [ H, End ESC [ F, Delete ESC [ 3 ~, Up ESC [ A, F1 ESC O P; Backspace
+// is DEL (0x7F) or Ctrl-H.  "é" is C3 A9, "€" E2 82 AC, U+1F600 F0 9F 98 80.
+INSTANTIATE_TEST_SUITE_P(
+    Edits, TerminalLine,
+    testing::Values(
+        EditedLineCase{"Plain", "CAM1\r", "CAM1"},
+        // CAM, the cursor back before A, X inserted and taken back, é there.
+        EditedLineCase{"LeftLeftXBackspaceUtf8", "CAM\x1b[D\x1b[DX\x7f\xc3\xa9\r", "C\xc3\xa9" "AM"},
+        EditedLineCase{"HomeDeleteEnd", "abc\x1b[H\x1b[3~\x1b[F" "d\r", "bcd"},
+        EditedLineCase{"RightOverAUtf8Letter", "\xc3\xa9z\x1b[H\x1b[Cy\x08x\r", "\xc3\xa9xz"},
+        EditedLineCase{"KeysWithNothingToDo", "\x1b[D\x7f" "ab\x1b[C\x1b[3~\r", "ab"},
+        EditedLineCase{"OtherKeysAndControlBytesAreDropped", "a\x1b[A\x1bOP\t\x01" "b\x1b\x1bsc\x1b[200~\r",
+                       "abc"},
+        EditedLineCase{"BackspaceTakesAWholeLetter", "\xe2\x82\xac\xf0\x9f\x98\x80\x7fx\r", "\xe2\x82\xacx"},
+        EditedLineCase{"BytesOfNoUtf8LetterAreDropped", "a\xff\xc3" "b\xa9\r", "ab"},
+        // Room for 5 bytes: "é" would need a sixth and is not taken.
+        EditedLineCase{"ALetterThatDoesNotFitIsNotTaken", "abcd\xc3\xa9" "e\r", "abcde", 6},
+        EditedLineCase{"CtrlJEndsItToo", "ab\n", "ab"}),
+    CaseName());
 
 TEST_F(TerminalKeyboard, AHangUpEndsTheInput) {
   Type("k");
@@ -301,6 +368,26 @@ TEST_F(TerminalKeyboard, AHangUpEndsTheInput) {
   EXPECT_EQ(KeyboardWaiting(), 0);
   EXPECT_EQ(KeyboardReadByte(), -1);
   EXPECT_EQ(KeyboardWaiting(), 0);
+}
+
+// A hang-up in the middle of a line whose only key was dropped (Ctrl-A): an
+// empty line, as from a pipe; only the next read finds the end before any
+// byte.
+TEST_F(TerminalKeyboard, AHangUpCutsTheLine) {
+  Type("\x01");
+  // The bytes are read ahead into the console's buffer before the hang-up,
+  // which may drop what the terminal still holds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (KeyboardWaiting() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  close(master_);
+  master_ = open("/dev/null", O_RDONLY);
+  hungUp_ = true;
+  char line[256];
+  EXPECT_EQ(ReadConsoleLine(line, sizeof line), 0);
+  EXPECT_STREQ(line, "");
+  EXPECT_EQ(ReadConsoleLine(line, sizeof line), -1);
 }
 
 // The terminal's settings come back when the program ends, whichever way.

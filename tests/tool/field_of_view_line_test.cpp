@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/bmp_bytes.h"
 #include "support/case_name.h"
 #include "support/plate_support.h"
 #include "support/temp_dir.h"
@@ -209,6 +211,78 @@ TEST_F(FieldOfViewLine, AnOutputFileInAMissingDirectoryFailsAfterTheReport) {
       << r.out;
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
 }
+
+// How the output file names one of the input files.
+enum class OutputLink { SameName, OtherSpelling, HardLink, SymbolicLink, Copy };
+
+struct InputAsOutputCase {
+  const char* name;
+  bool image;       // the image is the input named; else the reference star file
+  OutputLink link;  // how the output file names it
+};
+
+class InputAsOutput : public FieldOfViewLine, public testing::WithParamInterface<InputAsOutputCase> {};
+
+// The line would land in an input file: refused before anything is written,
+// as an invalid output file name, whatever names the same file; a copy is
+// another file and takes the line.
+TEST_P(InputAsOutput, IsRefusedAsAnInvalidOutputFileName) {
+  const InputAsOutputCase& c = GetParam();
+  const std::string reference = ReadFileBytes(kExample);
+  const std::string image = BuildBmp({384, 288, 8}, std::vector<std::uint8_t>(384 * 288, 100));
+  WriteFileBytes(dir.File("cam.ref"), reference);
+  WriteFileBytes(dir.File("image.bmp"), image);
+  const std::string input = c.image ? "image.bmp" : "cam.ref";
+  std::string output = input;
+  switch (c.link) {
+    case OutputLink::SameName: break;
+    case OutputLink::OtherSpelling: output = "./" + input; break;
+    case OutputLink::HardLink:
+      output = "hard.txt";
+      std::filesystem::create_hard_link(dir.File(input), dir.File(output));
+      break;
+    case OutputLink::SymbolicLink:
+      output = "symbolic.txt";
+      std::filesystem::create_symlink(input, dir.File(output));
+      break;
+    case OutputLink::Copy:
+      output = "copy.txt";
+      std::filesystem::copy_file(dir.File(input), dir.File(output));
+      break;
+  }
+  std::vector<std::string> args{"cam.ref"};
+  if (c.image) args.push_back("image.bmp");
+  args.push_back(output);
+  const ToolResult r = RunKestrix(args, kPermanentRed + "\r", dir.path());
+
+  if (c.link == OutputLink::Copy) {
+    // The reference star file's copy: the border road appends its line.
+    ASSERT_FALSE(c.image);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string file = ReadFileBytes(dir.File(output));
+    EXPECT_EQ(file.rfind(reference + kHeader + ",", 0), 0U);
+  } else {
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.out.find("Nominal lim. magnitude  : "), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\nERROR: The output file name '" + output + "' is invalid!\nPress any key ... "))
+        << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("Kestrix.out")));
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("cam.ref")), reference);
+  EXPECT_EQ(ReadFileBytes(dir.File("image.bmp")), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, InputAsOutput,
+    testing::Values(InputAsOutputCase{"ReferenceFile", false, OutputLink::SameName},
+                    InputAsOutputCase{"ReferenceFileOtherSpelling", false, OutputLink::OtherSpelling},
+                    InputAsOutputCase{"HardLinkToTheReferenceFile", false, OutputLink::HardLink},
+                    InputAsOutputCase{"SymbolicLinkToTheReferenceFile", false, OutputLink::SymbolicLink},
+                    InputAsOutputCase{"Image", true, OutputLink::SameName},
+                    InputAsOutputCase{"HardLinkToTheImage", true, OutputLink::HardLink},
+                    InputAsOutputCase{"SymbolicLinkToTheImage", true, OutputLink::SymbolicLink},
+                    InputAsOutputCase{"CopyOfTheReferenceFile", false, OutputLink::Copy}),
+    CaseName());
 
 TEST_F(FieldOfViewLine, AFullDiskIsAnErrorNotASuccess) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";

@@ -61,8 +61,7 @@ std::string PalImage(int bits) {
   std::FILE* output = std::fopen("out.txt", "a");
   if (output == nullptr) std::_Exit(102);
   std::setvbuf(output, nullptr, _IONBF, 0);
-  const int result = MarkFieldOfView(record.get(), "image.bmp", output, "HEADER");
-  std::fclose(output);
+  const int result = MarkFieldOfView(record.get(), "image.bmp", output, "HEADER");  // closes output
   std::_Exit(result != road.result ? 100 : static_cast<int>(ImagingLiveObjects()));
 }
 

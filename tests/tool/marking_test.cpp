@@ -148,15 +148,16 @@ TEST_F(Marking, EscWithoutAMarkerGivesTheHeaderAlone) {
   EXPECT_EQ(ReadFileBytes(dir.File("out.txt")), "an earlier line\n" + kHeader + "\n");
 }
 
-// The input ends inside the marking: an error, and the line begun by this
-// run is taken back off the file; the earlier content stays.
+// The input ends inside the marking: an error, and nothing of this run's
+// line reaches the file; the earlier content stays.  The empty .err log is
+// deleted.
 TEST_F(Marking, EndOfInputWhileMarkingLeavesNoPartOfTheLine) {
   WriteFileBytes(dir.File("out.txt"), "an earlier line\n");
   const ToolResult r = MarkImage(kEnter + kRight + kEnter);
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(ReadFileBytes(dir.File("out.txt")), "an earlier line\n");
   EXPECT_EQ(ReadFileBytes(dir.File("Kestrix.out")), "\nERROR: The input ended while a key was awaited!\n");
-  EXPECT_TRUE(Exists("Kestrix.err"));
+  EXPECT_FALSE(Exists("Kestrix.err"));
 }
 
 TEST_F(Marking, AFullDiskIsAnErrorNotASuccess) {

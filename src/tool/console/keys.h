@@ -58,11 +58,12 @@ int ReadKey();
 // is never typed ahead: nothing of it is dropped.
 void DiscardTypedAhead();
 
-// line: out, room for `size` characters.  Reads one line as typed at the
-// console (with echo and the terminal's line editing): at most size - 1
-// characters and a terminating zero, without the line end; the rest of a
-// longer line is dropped.  Returns the number of characters stored, or -1
-// when the input ended before any character of the line.
+// line: out, room for `size` bytes.  Reads one line as typed at the console
+// (from a terminal with echo and editing by Left, Right, Home, End, Delete
+// and Backspace; see ReadConsoleLine): at most size - 1 bytes and a
+// terminating zero, without the line end; the rest of a longer line is
+// dropped.  Returns the number of bytes stored, or -1 when the input ended
+// before any character of the line.
 int ReadTypedLine(char* line, int size);
 
 // buffer: imaging buffer identifier to dump (0 = none).  Writes the next

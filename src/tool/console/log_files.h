@@ -12,3 +12,9 @@ void OpenLogFiles(const char* directory, const char* name);
 // empty; a file that cannot be opened again is left in place.  Standard
 // output and standard error stay closed afterwards.
 void CloseLogFiles(const char* directory, const char* name);
+
+// Deletes each log file of OpenLogFiles that holds no bytes on the disk,
+// leaving the streams as they are; does nothing once CloseLogFiles has run.
+// Async-signal-safe: for a program that a signal ends while the logs are
+// open (what the streams still buffer is lost with the program).
+void DeleteEmptyLogFiles();

@@ -1,0 +1,183 @@
+// Runs of kestrix that end other than by Esc: a signal during the marking,
+// and a display that is named but cannot be reached.  The output file keeps
+// what it held before the run, byte for byte, and the next run appends one
+// whole line to it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/bmp_bytes.h"
+#include "support/case_name.h"
+#include "support/temp_dir.h"
+#include "tool/run_kestrix.h"
+
+namespace {
+
+using std::chrono::seconds;
+
+const std::string kExample = std::string(KESTRIX_EXAMPLES_DIR) + "/pal-camera.ref";
+// Camera CAM1, PAL, permanent, Red.
+const std::string kPalDialog = "CAM1\npp\r";
+// A marker at the cursor's start, one a pixel to the right of it.
+const std::string kTwoMarkers = std::string("\r\0\x4d\r", 4);
+const std::string kAltS = std::string("\0\x1f", 2);
+const std::string kEarlierLine = "an earlier line\n";
+
+// Size of a screen dump: headers and grey palette (1078 bytes), then
+// 1024 x 768 pixels.
+constexpr std::uintmax_t kDumpSize = 1078 + 1024 * 768;
+
+// Sets an environment variable (nullptr: removes it) for its own lifetime.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    const char* former = std::getenv(name);
+    if (former != nullptr) former_ = former;
+    wasSet_ = former != nullptr;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (wasSet_) {
+      ::setenv(name_.c_str(), former_.c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::string former_;
+  bool wasSet_ = false;
+};
+
+class EndingRoad : public testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("KESTRIX_HEADLESS", "1", 1);
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 288; ++y) {
+      for (int x = 0; x < 384; ++x) pixels.push_back(static_cast<std::uint8_t>((x * 3 + y * 5) % 150 + 80));
+    }
+    WriteFileBytes(dir.File("image.bmp"), BuildBmp({384, 288, 8}, pixels));
+    WriteFileBytes(dir.File("out.txt"), kEarlierLine);
+  }
+
+  bool Exists(const char* name) const { return std::filesystem::exists(dir.File(name)); }
+
+  // After a run that wrote nothing: a normal run appends exactly one line.
+  void NextRunAppendsOneLine() {
+    const ToolResult r =
+        RunKestrix({kExample, "image.bmp", "out.txt"}, kPalDialog + kTwoMarkers + "\x1b", dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string file = ReadFileBytes(dir.File("out.txt"));
+    ASSERT_EQ(file.rfind(kEarlierLine, 0), 0U) << file;
+    EXPECT_TRUE(IsExampleCameraLine(file.substr(kEarlierLine.size()), 2)) << file;
+  }
+
+  TempDir dir;
+};
+
+struct SignalCase {
+  const char* name;
+  int signal;
+};
+
+class EndingSignal : public EndingRoad, public testing::WithParamInterface<SignalCase> {};
+
+// The signal comes while the marking waits for a key, after two markers.
+TEST_P(EndingSignal, LeavesTheOutputFileAsItWas) {
+  const SignalCase& c = GetParam();
+  RunningKestrix run({kExample, "image.bmp", "out.txt"}, dir.path());
+  run.Type(kPalDialog + kTwoMarkers + kAltS);
+  // The dump is written while the loop waits for the key after it.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::error_code error;
+        return std::filesystem::file_size(dir.File("screen00.bmp"), error) == kDumpSize;
+      },
+      seconds(30)))
+      << "the marking did not start";
+  run.Signal(c.signal);
+  int status = 0;
+  ASSERT_TRUE(run.Ended(&status, seconds(30))) << "the signal did not end the run";
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), c.signal);
+
+  EXPECT_EQ(ReadFileBytes(dir.File("out.txt")), kEarlierLine);
+  // Both log files stayed empty and are gone.
+  EXPECT_FALSE(Exists("Kestrix.out"));
+  EXPECT_FALSE(Exists("Kestrix.err"));
+  NextRunAppendsOneLine();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"HangUp", SIGHUP},
+                                         SignalCase{"Interrupt", SIGINT}),
+                         CaseName());
+
+// A display number at which no X server listens: neither its socket nor
+// its lock file exists.
+std::string DisplayWithoutServer() {
+  std::mt19937 random(std::random_device{}());
+  for (int tries = 0; tries < 1000; ++tries) {
+    const int number = 5000 + static_cast<int>(random() % 4000);
+    const std::string n = std::to_string(number);
+    if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) &&
+        !std::filesystem::exists("/tmp/.X" + n + "-lock")) {
+      return ":" + n;
+    }
+  }
+  return "";
+}
+
+// DISPLAY names a display that no server answers: the run goes on headless
+// with the warning and writes the line of a headless run.
+TEST_F(EndingRoad, AnUnreachableDisplayGivesAHeadlessRun) {
+  const std::string display = DisplayWithoutServer();
+  ASSERT_FALSE(display.empty());
+  const std::string keys = kPalDialog + kTwoMarkers + "\x1b";
+  const ToolResult headless = RunKestrix({kExample, "image.bmp", "headless.txt"}, keys, dir.path());
+  ASSERT_EQ(headless.status, 0) << headless.out;
+
+  ToolResult r;
+  {
+    const ScopedVariable window("KESTRIX_HEADLESS", nullptr);
+    const ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
+    const ScopedVariable x11("DISPLAY", display.c_str());
+    // SDL's video subsystem keeps its D-Bus connection until the program
+    // ends, also when it finds no display; the leak checker of a sanitizer
+    // build cannot tell it from the project's memory.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const ScopedVariable leaks("ASAN_OPTIONS",
+                               (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str());
+    // A run that waits for the keys of a window nobody can see is killed
+    // after 10 seconds and fails; a headless run takes well under one, also
+    // in a sanitizer build.
+    r = RunKestrix({kExample, "image.bmp", "out.txt"}, keys, dir.path(), seconds(10));
+  }
+  ASSERT_EQ(r.status, 0) << r.out;
+
+  const std::string line = ReadFileBytes(dir.File("headless.txt"));
+  EXPECT_TRUE(IsExampleCameraLine(line, 2)) << line;
+  EXPECT_EQ(ReadFileBytes(dir.File("out.txt")), kEarlierLine + line);
+  const std::string warning = ReadFileBytes(dir.File("Kestrix.err"));
+  EXPECT_EQ(warning.rfind("WARNING: No window can be opened (", 0), 0U) << warning;
+  EXPECT_TRUE(warning.ends_with("); the image is not shown.\n")) << warning;
+  EXPECT_FALSE(Exists("Kestrix.out"));
+}
+
+}  // namespace
