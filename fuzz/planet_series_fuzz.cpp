@@ -173,8 +173,11 @@ void CheckPosition(const Model& model, int body, double T) {
                                         std::floor(sums[0] / (2.0L * static_cast<long double>(Pi))));
   double apart = std::fabs(p.Longitude - turn);
   apart = std::min(apart, TwoPi - apart);
-  // Reducing a longitude of many turns costs the precision of its size.
-  FUZZ_CHECK(apart <= tolerance(0) + std::fabs(static_cast<double>(sums[0])) * 1e-15);
+  // Reducing a longitude of many turns costs the precision of its size, and
+  // both reduced values are rounded to doubles below 2 pi: a small negative
+  // sum lands one unit in the last place of 2 pi (8.9e-16) from the model's.
+  const double turnRounding = 2.0 * (TwoPi - std::nextafter(TwoPi, 0.0));
+  FUZZ_CHECK(apart <= tolerance(0) + std::fabs(static_cast<double>(sums[0])) * 1e-15 + turnRounding);
 }
 
 }  // namespace
