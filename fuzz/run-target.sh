@@ -4,9 +4,10 @@
 # KESTRIX_FUZZ_SECONDS sets the time (30 when unset; 0 skips the run, exit
 # status 77).  KESTRIX_FUZZ_SEED sets the seed of the mutations (1 when unset,
 # 0 a new random one each run): with a fixed seed a run from the same corpus
-# tries the same inputs in the same order, so a CI result can be repeated.  New inputs go to <work folder>/corpus, so the committed seed
-# corpus is only read; a crash, a leak, a timeout or a broken invariant
-# leaves its input in <work folder>/artifacts/ and fails with its path.
+# tries the same inputs in the same order, so a CI result can be repeated.
+# New inputs go to <work folder>/corpus, so the committed seed corpus is only
+# read; a crash, a leak, a timeout or a broken invariant leaves its input in
+# <work folder>/artifacts/ and fails with its path.
 set -euo pipefail
 
 program=$1 seeds=$2 dictionary=$3 work=$4
