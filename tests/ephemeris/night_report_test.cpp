@@ -188,11 +188,13 @@ INSTANTIATE_TEST_SUITE_P(Nights, NightReportFailureTest,
                                          "The Sun sets at 20:47 and rises at 01:56.\nERROR: It is always "
                                          "above an altitude of -12\u00b0!\n"},
                              // At 60N the Sun's lowest altitude is -12.13 in the 24 hours from
-                             // 2021-05-10 12:00 and -11.87 from 2021-05-11 12:00 (PyEphem).  On
-                             // the night of the 10th the dawn of the next day does not converge:
-                             // it fails as such and is not shifted by a day into a time.
+                             // 2021-05-10 12:00 and -11.87 from 2021-05-11 12:00, and on the UT
+                             // day of the 11th no lower than -11.87 (PyEphem).  On the night of
+                             // the 10th the dawn of the next day does not converge: that day, wholly
+                             // above -12 degrees, has none, and the dawn is not shifted by a day
+                             // into a time.
                              FailureCase{"DawnWithoutConvergence", 60.0F, 2021, 5, 10, 20, 7.0F,
-                                         "\nERROR: Can't compute the dusk time!\n"},
+                                         "ERROR: It is always above an altitude of -12\u00b0!\n"},
                              // On the 11th dusk is that of the evening before while the dawn after
                              // the window never comes: no dark span, not one ending at 00:00.
                              FailureCase{"DawnNeverComes", 60.0F, 2021, 5, 11, 12, 7.0F,
