@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/globals.h"
@@ -104,6 +105,47 @@ INSTANTIATE_TEST_SUITE_P(
                   At(5, 8, 6, 32), At(5, 19, 37, 34)}),
     CaseName());
 
+// 31.78N 96.51W, the windows 22:30 to 01:30 and 22:33:36 to 01:40:48 UT
+// over the night of 2021-03-11/12.  PyEphem: the Moon rises 12:01:06,
+// culminates 17:28:49 and sets 23:02:04 on the 11th; it does not set again
+// near the middle.
+TEST_F(NightEventsTest, MoonSetOfTheEveningBefore) {
+  for (const auto& [start, end] : {std::pair{11.9375, 12.0625}, std::pair{11.94, 12.07}}) {
+    const Outputs o = Compute(2021, 3, start, end, 31.78, -96.51);
+    ASSERT_EQ(o.result, 1);
+    EXPECT_NEAR(o.moonSet, At(11, 23, 2, 4), 3 * kMinute) << start;
+    EXPECT_NEAR(o.moonRise, At(11, 12, 1, 6), 3 * kMinute) << start;
+    EXPECT_NEAR(o.moonTransit, At(11, 17, 28, 49), 3 * kMinute) << start;
+  }
+}
+
+// Windows whose middle is exactly 0h UT (18:00 for 12 h, 20:00 for 8 h,
+// 21:00 for 6 h), one a week through 2021 at 50N 14.4E, against the same
+// windows one second later: the same events, within 0.001 day.
+TEST_F(NightEventsTest, MiddleAtMidnightAgreesWithOneSecondLater) {
+  constexpr double kSecond = 1.0 / 86400.0;
+  struct Shape {
+    int hour;
+    double hours;
+  };
+  for (const Shape shape : {Shape{18, 12.0}, Shape{20, 8.0}, Shape{21, 6.0}}) {
+    for (int week = 0; week < 52; ++week) {
+      const double start = 1 + 7 * week + shape.hour / 24.0, end = start + shape.hours / 24.0;
+      const Outputs a = Compute(2021, 1, start, end, 50.0, 14.4);
+      const Outputs b = Compute(2021, 1, start + kSecond, end + kSecond, 50.0, 14.4);
+      ASSERT_EQ(a.result, 1);
+      ASSERT_EQ(b.result, 1);
+      const double pairs[][2] = {{a.moonRise, b.moonRise}, {a.moonSet, b.moonSet}, {a.moonTransit, b.moonTransit},
+                                 {a.sunRise, b.sunRise},   {a.sunSet, b.sunSet},   {a.dusk, b.dusk},
+                                 {a.dawn, b.dawn}};
+      for (int k = 0; k < 7; ++k) {
+        EXPECT_NEAR(pairs[k][0], pairs[k][1], 0.001)
+            << "January " << start << " for " << shape.hours << " h, event " << k;
+      }
+    }
+  }
+}
+
 // The field's centre set on the Moon's geocentric position at 20:20 (PyEphem
 // g_ra, g_dec): at the middle of the window its right ascension is
 // 16.135046 h.  The engine estimates the instant at which the centre's right
@@ -178,7 +220,7 @@ TEST_F(NightEventsTest, MissingSeriesWritesNothing) {
   const Outputs o = Compute(2021, 8, At(12, 20, 0), At(13, 3, 0), 50.0, 10.0, 5.0, 0.0, -55.0);
   const std::string output = testing::internal::GetCapturedStdout();
   EXPECT_EQ(o.result, 0);
-  EXPECT_EQ(output, "\nERROR: Could not open ephemeris index file 'Planets.NDX' for read!\n");
+  EXPECT_EQ(output, "\nERROR: Could not open ephemeris index file 'planets.ndx' for read!\n");
   EXPECT_EQ(o.approachTime, -55.0);
   EXPECT_EQ(o.moonRise, 0.0);
   EXPECT_EQ(o.dawn, 0.0);
