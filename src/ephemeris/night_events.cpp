@@ -112,8 +112,8 @@ double DayNumberOf(const DayEvents& day, double value) {
 // this tolerance (the interpolation of the Moon's positions alone leaves up
 // to 0.05 degrees), radians.
 constexpr double kCrossingTolerance = 0.1 * RadiansPerDegree;
-// Half the interval over which the direction of a crossing is taken, days
-// (one minute).
+// The interval after a crossing over which its direction is taken, days (one
+// minute).
 constexpr double kCrossingStep = 1.0 / 1440.0;
 // Spacing of the altitudes by which a day is judged wholly above or below
 // an altitude, days (20 minutes).
@@ -148,8 +148,9 @@ struct AltitudeModel {
 
   // Whether the body crosses h0 at day number t, upwards when `rising`.
   bool Crosses(double t, double h0, bool rising) const {
-    if (std::fabs(Altitude(t) - h0) > kCrossingTolerance) return false;
-    const double change = Altitude(t + kCrossingStep) - Altitude(t - kCrossingStep);
+    const double h = Altitude(t);
+    if (std::fabs(h - h0) > kCrossingTolerance) return false;
+    const double change = Altitude(t + kCrossingStep) - h;
     return rising ? change > 0.0 : change < 0.0;
   }
 
