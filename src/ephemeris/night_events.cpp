@@ -298,7 +298,9 @@ int ComputeNightEvents(int year, int month, double start, double end, int sunAlt
   int moonStatus = middle.Status;
   if (moonStatus == RiseSetNoConvergence) {
     moonStatus = moonModel.DayStatus(std::floor(mid), moonAltitude);
-    if (moonStatus == RiseSetAlwaysAbove) middle.Transit = TransitOn(mid, grid, moonGrid, westLongitude, phi).Transit;
+    if (moonStatus == RiseSetAlwaysAbove) {
+      middle.Transit = TransitOn(mid, grid, moonGrid, westLongitude, phi).Transit;
+    }
   }
   double rise = EventNotFound, set = EventNotFound, transit = EventNotFound;
   switch (moonStatus) {

@@ -25,8 +25,8 @@ void ReportInvalidSeries(int body) {
 }
 
 void ReportFullBuffer(int body, int count, int free) {
-  ReportMessage("\nERROR: Ephemeris term buffer full: %d terms of body %d, %d free slots in LoadPlanet.\n", count,
-                body, free);
+  ReportMessage("\nERROR: Ephemeris term buffer full: %d terms of body %d, %d free slots in LoadPlanet.\n",
+                count, body, free);
 }
 
 // Closes both files on every way out of LoadPlanet.

@@ -135,9 +135,10 @@ TEST_F(NightEventsTest, MiddleAtMidnightAgreesWithOneSecondLater) {
       const Outputs b = Compute(2021, 1, start + kSecond, end + kSecond, 50.0, 14.4);
       ASSERT_EQ(a.result, 1);
       ASSERT_EQ(b.result, 1);
-      const double pairs[][2] = {{a.moonRise, b.moonRise}, {a.moonSet, b.moonSet}, {a.moonTransit, b.moonTransit},
-                                 {a.sunRise, b.sunRise},   {a.sunSet, b.sunSet},   {a.dusk, b.dusk},
-                                 {a.dawn, b.dawn}};
+      const double pairs[][2] = {
+          {a.moonRise, b.moonRise}, {a.moonSet, b.moonSet}, {a.moonTransit, b.moonTransit},
+          {a.sunRise, b.sunRise},   {a.sunSet, b.sunSet},   {a.dusk, b.dusk},
+          {a.dawn, b.dawn}};
       for (int k = 0; k < 7; ++k) {
         EXPECT_NEAR(pairs[k][0], pairs[k][1], 0.001)
             << "January " << start << " for " << shape.hours << " h, event " << k;
@@ -259,7 +260,9 @@ struct SkyModel {
 ::testing::AssertionResult IsCrossing(const SkyModel& sky, bool moon, double t, double h0, bool rising) {
   const double h = sky.Altitude(moon, t);
   const double change = sky.Altitude(moon, t + kMinute) - sky.Altitude(moon, t - kMinute);
-  if (std::fabs(h - h0) <= 0.1 && (rising ? change > 0.0 : change < 0.0)) return ::testing::AssertionSuccess();
+  if (std::fabs(h - h0) <= 0.1 && (rising ? change > 0.0 : change < 0.0)) {
+    return ::testing::AssertionSuccess();
+  }
   return ::testing::AssertionFailure() << "altitude " << h << " for " << h0 << ", change " << change;
 }
 
@@ -316,7 +319,8 @@ bool JudgedWhole(const SkyModel& sky, bool moon, double day, double h0) {
   double ra = 0.0, de = 0.0;
   EclipticToEquatorial(p.Longitude, p.Latitude, MeanObliquity(T), &ra, &de);
   const double phi = sky.latitude * RadiansPerDegree;
-  const double cosH0 = (std::sin(h0 * RadiansPerDegree) - std::sin(phi) * std::sin(de)) / (std::cos(phi) * std::cos(de));
+  const double cosH0 =
+      (std::sin(h0 * RadiansPerDegree) - std::sin(phi) * std::sin(de)) / (std::cos(phi) * std::cos(de));
   return std::fabs(cosH0) > 1.0;
 }
 

@@ -164,8 +164,9 @@ TEST_F(NightReportTest, WindowWhoseMiddleIsMidnight) {
   Window(2021, 1, 2, 20, 8.0F);
   ASSERT_EQ(Run(), 1);
   EXPECT_TRUE(Printed("The Moon (phase=-0.84) rises at 18:47 and sets at 09:54.\n")) << output;
-  EXPECT_TRUE(Printed("The Sun sets at 15:12 and rises at 07:00.\n"
-                      "Between 16:31 and 05:41 it is below -12\u00b0 altitude.\n"))
+  EXPECT_TRUE(
+      Printed("The Sun sets at 15:12 and rises at 07:00.\n"
+              "Between 16:31 and 05:41 it is below -12\u00b0 altitude.\n"))
       << output;
 }
 

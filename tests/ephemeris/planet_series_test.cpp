@@ -278,7 +278,8 @@ TEST_F(PlanetSeriesTest, MoreTermsThanSlots) {
   WriteFileBytes(dir_.File("planets.ndx"), index);
   AllocPlanetTerms();
   // 7 terms of ExactBody less R5's 1, plus the slots: 2643 terms, 2636 free.
-  ExpectFailedLoad(1, "\nERROR: Ephemeris term buffer full: 2643 terms of body 1, 2636 free slots in LoadPlanet.\n");
+  ExpectFailedLoad(
+      1, "\nERROR: Ephemeris term buffer full: 2643 terms of body 1, 2636 free slots in LoadPlanet.\n");
 }
 
 TEST_F(PlanetSeriesTest, BodyOutsideTheIndexOrNoBuffer) {
@@ -335,7 +336,8 @@ TEST_F(GeneratedSeriesTest, HoldTheEarthFromSlotOne) {
   EXPECT_EQ(last.Frequency, 18849.2275499742);
   // Room for the Earth only once: a second copy would not fit into the 211
   // slots left (2637 less slot 0 and the 2425 terms).
-  ExpectFailedLoad(3, "\nERROR: Ephemeris term buffer full: 2425 terms of body 3, 211 free slots in LoadPlanet.\n");
+  ExpectFailedLoad(
+      3, "\nERROR: Ephemeris term buffer full: 2425 terms of body 3, 211 free slots in LoadPlanet.\n");
 }
 
 }  // namespace

@@ -134,8 +134,8 @@ TEST_P(LinearTransitTest, MatchesTheClosedForm) {
     EXPECT_GT(m, -0.5);
     EXPECT_LT(m, 1.5);
     double azimuth = 0.0, altitude = 0.0;
-    EquatorialToHorizontal(c.alpha2 + c.rate * m, delta, theta0 + 6.3003880925919908 * m - c.westLongitude, phi,
-                           &azimuth, &altitude);
+    EquatorialToHorizontal(c.alpha2 + c.rate * m, delta, theta0 + 6.3003880925919908 * m - c.westLongitude,
+                           phi, &azimuth, &altitude);
     EXPECT_LT(std::abs(altitude - h0), 1e-4);
   }
 }
@@ -344,8 +344,8 @@ TEST(RiseTransitSet, MoonCrossingsAreNotMovedByWholeDays) {
     const double h0 = MoonStandardAltitude(std::asin(6378.14 / distance));
     double rise = 0.0, transit = 0.0, set = 0.0;
     int status = -1;
-    RiseTransitSet(JulianCenturies(jd0), alpha[0], delta[0], alpha[1], delta[1], alpha[2], delta[2], h0, -east,
-                   phi, &rise, &transit, &set, &status);
+    RiseTransitSet(JulianCenturies(jd0), alpha[0], delta[0], alpha[1], delta[1], alpha[2], delta[2], h0,
+                   -east, phi, &rise, &transit, &set, &status);
     if (status != RiseSetFound) continue;
     for (const double event : {rise, set}) {
       const double m = event / TwoPi;
@@ -353,8 +353,8 @@ TEST(RiseTransitSet, MoonCrossingsAreNotMovedByWholeDays) {
                                     alpha[1] + Difference(alpha[2], alpha[1]), m);
       double azimuth = 0.0, h = 0.0;
       EquatorialToHorizontal(a, Interpolate3(delta[0], delta[1], delta[2], m),
-                             MeanSiderealTime(JulianCenturies(jd0)) + 6.3003880925919908 * m + east, phi, &azimuth,
-                             &h);
+                             MeanSiderealTime(JulianCenturies(jd0)) + 6.3003880925919908 * m + east, phi,
+                             &azimuth, &h);
       // The last step of at most 0.0002 day moves the Moon's altitude by
       // less than 0.02 degrees.
       EXPECT_NEAR(h, h0, 0.02 * RadiansPerDegree) << "2026 day " << day + 1 << " at " << m;
