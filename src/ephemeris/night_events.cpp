@@ -32,9 +32,12 @@ struct DayGrid {
   double Obliquity;
 };
 
+// The date is floor(x), taken from the day number itself: 0h UT found from
+// T by rounding would fall on the day before whenever x is exactly 0h and T
+// comes out a hair short.
 DayGrid GridOf(int year, int month, double x) {
   const double t = JulianCenturies(JulianDay(year, month, x));
-  const double t0 = (std::floor(36525.0 * t - 0.5) + 0.5) / 36525.0;
+  const double t0 = JulianCenturies(JulianDay(year, month, std::floor(x)));
   return {t0, t0 + kDynamicalOffset, MeanObliquity(t)};
 }
 
@@ -80,6 +83,16 @@ DayEvents EventsOn(double x, const DayGrid& grid, const GridPositions& p, double
   return e;
 }
 
+// The transit of a day whose rising and setting did not converge: with an
+// altitude out of reach RiseTransitSet refines the transit alone (-pi/2 is
+// below the body unless latitude and declination cancel, pi/2 above it
+// unless they are equal).
+DayEvents TransitOn(double x, const DayGrid& grid, const GridPositions& p, double westLongitude, double phi) {
+  DayEvents e = EventsOn(x, grid, p, -Pi / 2.0, westLongitude, phi);
+  if (e.Status == RiseSetFound) e = EventsOn(x, grid, p, Pi / 2.0, westLongitude, phi);
+  return e;
+}
+
 // An event of `day` as day number or sentinel; value is one of its three times.
 double DayNumberOf(const DayEvents& day, double value) {
   switch (day.Status) {
@@ -92,6 +105,104 @@ double DayNumberOf(const DayEvents& day, double value) {
     default:
       return std::floor(day.X) + value / TwoPi;
   }
+}
+
+// An event given must be a crossing of its altitude at the instant given by
+// the body's own position there, not by the three-day interpolation: within
+// this tolerance (the interpolation of the Moon's positions alone leaves up
+// to 0.05 degrees), radians.
+constexpr double kCrossingTolerance = 0.1 * RadiansPerDegree;
+// The interval after a crossing over which its direction is taken, days (one
+// minute).
+constexpr double kCrossingStep = 1.0 / 1440.0;
+// Spacing of the altitudes by which a day is judged wholly above or below
+// an altitude, days (20 minutes).
+constexpr double kDaySampleStep = 1.0 / 72.0;
+
+// The altitude of the Sun or the Moon at any instant of the night, from its
+// position at that instant: the same positions, equinox and sidereal time as
+// the grid's, without the interpolation.
+struct AltitudeModel {
+  bool IsMoon;
+  int Year, Month;
+  double SiteLongitude;  // radians, east positive
+  double Phi;
+  double DeltaPsi;  // nutation in longitude added to the Sun's longitude
+
+  // Day number t; returns the geocentric altitude, radians.
+  double Altitude(double t) const {
+    const double T = JulianCenturies(JulianDay(Year, Month, t));
+    EclipticPosition body{};
+    double shift = 0.0;
+    if (IsMoon) {
+      MoonPosition(T + kDynamicalOffset, &body);
+    } else {
+      SunGeometric(T + kDynamicalOffset, kEarth, &body);
+      shift = DeltaPsi;
+    }
+    double ra = 0.0, de = 0.0, azimuth = 0.0, altitude = 0.0;
+    EclipticToEquatorial(body.Longitude + shift, body.Latitude, MeanObliquity(T), &ra, &de);
+    EquatorialToHorizontal(ra, de, MeanSiderealTime(T) + SiteLongitude, Phi, &azimuth, &altitude);
+    return altitude;
+  }
+
+  // Whether the body crosses h0 at day number t, upwards when `rising`.
+  bool Crosses(double t, double h0, bool rising) const {
+    const double h = Altitude(t);
+    if (std::fabs(h - h0) > kCrossingTolerance) return false;
+    const double change = Altitude(t + kCrossingStep) - h;
+    return rising ? change > 0.0 : change < 0.0;
+  }
+
+  // The UT day starting at day number `day` (an integer) judged by the
+  // body's altitudes over it: RiseSetAlwaysAbove or RiseSetAlwaysBelow when
+  // they all lie on one side of h0, else RiseSetNoConvergence.  The lowest
+  // and the highest sample are refined by the parabola through their
+  // neighbours, so that a grazing body is judged by its true extreme.
+  int DayStatus(double day, double h0) const {
+    constexpr int kSamples = 72;
+    double h[kSamples + 1];
+    for (int k = 0; k <= kSamples; ++k) h[k] = Altitude(day + k * kDaySampleStep);
+    int low = 0, high = 0;
+    for (int k = 1; k <= kSamples; ++k) {
+      if (h[k] < h[low]) low = k;
+      if (h[k] > h[high]) high = k;
+    }
+    const auto vertex = [&h](int k) {
+      if (k == 0 || k == kSamples) return h[k];
+      const double curvature = h[k - 1] - 2.0 * h[k] + h[k + 1];
+      const double slope = h[k + 1] - h[k - 1];
+      return curvature == 0.0 ? h[k] : h[k] - slope * slope / (8.0 * curvature);
+    };
+    if (vertex(low) > h0) return RiseSetAlwaysAbove;
+    if (vertex(high) < h0) return RiseSetAlwaysBelow;
+    return RiseSetNoConvergence;
+  }
+};
+
+// A sentinel for a day judged by its altitudes.
+double SentinelOf(int status) {
+  switch (status) {
+    case RiseSetAlwaysAbove:
+      return EventAlwaysAbove;
+    case RiseSetAlwaysBelow:
+      return EventAlwaysBelow;
+    default:
+      return EventNotFound;
+  }
+}
+
+// A rising (or setting) of the Sun on `day` as day number or sentinel: the
+// crossing RiseTransitSet found when it is one at that instant, else what the
+// day's own altitudes say.
+double SunEventOf(const DayEvents& day, double value, bool rising, const AltitudeModel& sun, double h0) {
+  if (day.Status == RiseSetFound) {
+    const double t = DayNumberOf(day, value);
+    if (sun.Crosses(t, h0, rising)) return t;
+  } else if (day.Status != RiseSetNoConvergence) {
+    return DayNumberOf(day, value);
+  }
+  return SentinelOf(sun.DayStatus(std::floor(day.X), h0));
 }
 
 // Replaces `held` by `candidate` when the candidate lies strictly nearer mid.
@@ -176,11 +287,23 @@ int ComputeNightEvents(int year, int month, double start, double end, int sunAlt
   const double moonAltitude = MoonStandardAltitude(std::asin(kEarthEquatorialRadius / moonMid.Distance));
 
   // The Moon on the day of the middle, then the events nearest the middle
-  // among the neighbouring days that have all three.
+  // among the neighbouring days that have all three.  A rise or set counts
+  // only where the Moon crosses its altitude at that instant; a day whose
+  // iteration failed, or whose crossings are all false, is judged by its
+  // own altitudes.
+  const AltitudeModel moonModel{true, year, month, siteLongitude, phi, deltaPsi};
   DayGrid grid = GridOf(year, month, mid);
-  const DayEvents middle = EventsOn(mid, grid, MoonOnGrid(grid), moonAltitude, westLongitude, phi);
+  GridPositions moonGrid = MoonOnGrid(grid);
+  DayEvents middle = EventsOn(mid, grid, moonGrid, moonAltitude, westLongitude, phi);
+  int moonStatus = middle.Status;
+  if (moonStatus == RiseSetNoConvergence) {
+    moonStatus = moonModel.DayStatus(std::floor(mid), moonAltitude);
+    if (moonStatus == RiseSetAlwaysAbove) {
+      middle.Transit = TransitOn(mid, grid, moonGrid, westLongitude, phi).Transit;
+    }
+  }
   double rise = EventNotFound, set = EventNotFound, transit = EventNotFound;
-  switch (middle.Status) {
+  switch (moonStatus) {
     case RiseSetNoConvergence:
       break;
     case RiseSetAlwaysAbove:
@@ -190,25 +313,37 @@ int ComputeNightEvents(int year, int month, double start, double end, int sunAlt
     case RiseSetAlwaysBelow:
       rise = set = transit = EventAlwaysBelow;
       break;
-    default:
-      rise = DayNumberOf(middle, middle.Rise);
-      set = DayNumberOf(middle, middle.Set);
-      transit = DayNumberOf(middle, middle.Transit);
+    default: {
+      // Each candidate replaces the held one only when strictly nearer the
+      // middle, and EventNotFound is farther than any day of the window.
+      const auto take = [&](const DayEvents& day) {
+        const double dayRise = DayNumberOf(day, day.Rise);
+        const double daySet = DayNumberOf(day, day.Set);
+        if (moonModel.Crosses(dayRise, moonAltitude, true)) TakeNearer(dayRise, mid, &rise);
+        if (moonModel.Crosses(daySet, moonAltitude, false)) TakeNearer(daySet, mid, &set);
+        TakeNearer(DayNumberOf(day, day.Transit), mid, &transit);
+      };
+      take(middle);
       for (const double x : {mid - 1.0, mid + 1.0}) {
         grid = GridOf(year, month, x);
         const DayEvents day = EventsOn(x, grid, MoonOnGrid(grid), moonAltitude, westLongitude, phi);
-        if (day.Status != RiseSetFound) continue;
-        TakeNearer(DayNumberOf(day, day.Rise), mid, &rise);
-        TakeNearer(DayNumberOf(day, day.Set), mid, &set);
-        TakeNearer(DayNumberOf(day, day.Transit), mid, &transit);
+        if (day.Status == RiseSetFound) take(day);
+      }
+      // Neither a rising nor a setting in three days: the day of the middle
+      // may still lie wholly above or below the Moon's altitude.
+      if (rise == EventNotFound && set == EventNotFound) {
+        moonStatus = moonModel.DayStatus(std::floor(mid), moonAltitude);
+        if (moonStatus == RiseSetAlwaysBelow) transit = EventAlwaysBelow;
+        if (moonStatus != RiseSetNoConvergence) rise = set = SentinelOf(moonStatus);
       }
       break;
+    }
   }
 
   // The Moon at its transit, apparent, with the obliquity of the last grid day.
   double culmination = EventNotFound;
   double transitRa = 0.0;
-  if (middle.Status != RiseSetNoConvergence) {
+  if (moonStatus != RiseSetNoConvergence) {
     EclipticPosition moon{};
     MoonPosition(JulianCenturies(JulianDay(year, month, transit)), &moon);
     double transitDe = 0.0;
@@ -229,6 +364,7 @@ int ComputeNightEvents(int year, int month, double start, double end, int sunAlt
   // The Sun's events: the day of the middle; the day after for a rising
   // before the window, the day before for a setting after it.
   const double limit = sunAltitudeLimit * RadiansPerDegree;
+  const AltitudeModel sunModel{false, year, month, siteLongitude, phi, deltaPsi};
   const auto sunDay = [&](double x, DayEvents* horizon, DayEvents* atLimit) {
     const DayGrid g = GridOf(year, month, x);
     const GridPositions p = SunOnGrid(g, deltaPsi);
@@ -237,24 +373,24 @@ int ComputeNightEvents(int year, int month, double start, double end, int sunAlt
   };
   DayEvents horizon{}, atLimit{};
   sunDay(mid, &horizon, &atLimit);
-  double sunRiseDay = DayNumberOf(horizon, horizon.Rise);
-  double sunSetDay = DayNumberOf(horizon, horizon.Set);
-  double dawnDay = DayNumberOf(atLimit, atLimit.Rise);
-  double duskDay = DayNumberOf(atLimit, atLimit.Set);
+  double sunRiseDay = SunEventOf(horizon, horizon.Rise, true, sunModel, kSunRiseAltitude);
+  double sunSetDay = SunEventOf(horizon, horizon.Set, false, sunModel, kSunRiseAltitude);
+  double dawnDay = SunEventOf(atLimit, atLimit.Rise, true, sunModel, limit);
+  double duskDay = SunEventOf(atLimit, atLimit.Set, false, sunModel, limit);
   if (sunRiseDay < start) {
     sunDay(mid + 1.0, &horizon, &atLimit);
-    sunRiseDay = DayNumberOf(horizon, horizon.Rise);
-    dawnDay = DayNumberOf(atLimit, atLimit.Rise);
+    sunRiseDay = SunEventOf(horizon, horizon.Rise, true, sunModel, kSunRiseAltitude);
+    dawnDay = SunEventOf(atLimit, atLimit.Rise, true, sunModel, limit);
   }
   if (sunSetDay > end) {
     sunDay(mid - 1.0, &horizon, &atLimit);
-    sunSetDay = DayNumberOf(horizon, horizon.Set);
-    duskDay = DayNumberOf(atLimit, atLimit.Set);
+    sunSetDay = SunEventOf(horizon, horizon.Set, false, sunModel, kSunRiseAltitude);
+    duskDay = SunEventOf(atLimit, atLimit.Set, false, sunModel, limit);
   }
 
   // The Moon's closest approach to the field's centre while it is above the
   // horizon within the window: one span, or two when it sets and rises again.
-  bool moonUp = middle.Status == RiseSetFound || middle.Status == RiseSetAlwaysAbove;
+  bool moonUp = moonStatus == RiseSetFound || moonStatus == RiseSetAlwaysAbove;
   double spans[2][2] = {{start, end}, {0.0, 0.0}};
   int spanCount = 1;
   if (moonUp && rise < set) {

@@ -41,6 +41,11 @@ inline constexpr double EventNotFound = -100.0;
 // dusk, dawn: the Sun sinking below and rising above the altitude limit;
 // solarAltitude: the Sun's altitude at the start, degrees (the Sun of 0h of
 //   the start's date).
+// Every rise, set, dusk and dawn given is a crossing of its altitude, in its
+// direction, by the body's position at that very instant (within 0.1
+// degrees), never another day's moved by whole days.  A day whose iteration
+// fails, or gives no such crossing, is judged by its own altitudes: wholly
+// above (100.0), wholly below (-1.0), else -100.0.
 // Loads the Earth's planetary series (body 3) from the data directory and
 // frees it before returning.  Returns 1, or 0 when the series cannot be
 // loaded (the loader printed its error).

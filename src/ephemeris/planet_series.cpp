@@ -24,6 +24,11 @@ void ReportInvalidSeries(int body) {
   ReportMessage("\nERROR: Invalid ephemeris series of body %d in LoadPlanet.\n", body);
 }
 
+void ReportFullBuffer(int body, int count, int free) {
+  ReportMessage("\nERROR: Ephemeris term buffer full: %d terms of body %d, %d free slots in LoadPlanet.\n",
+                count, body, free);
+}
+
 // Closes both files on every way out of LoadPlanet.
 struct SeriesFiles {
   std::FILE* index = nullptr;
@@ -74,26 +79,30 @@ int LoadPlanet(int body) {
   SeriesFiles files;
   files.index = std::fopen(DataFilePath(DataDirectory, PlanetIndexFileName).c_str(), "rb");
   if (files.index == nullptr) {
-    ReportMessage("\nERROR: Could not open ephemeris index file 'Planets.NDX' for read!\n");
+    ReportMessage("\nERROR: Could not open ephemeris index file '%s' for read!\n", PlanetIndexFileName);
     return 0;
   }
   files.terms = std::fopen(DataFilePath(DataDirectory, PlanetTermFileName).c_str(), "rb");
   if (files.terms == nullptr) {
-    ReportMessage("\nERROR: Could not open ephemeris data file 'Planets.DAT' for read!\n");
+    ReportMessage("\nERROR: Could not open ephemeris data file '%s' for read!\n", PlanetTermFileName);
     return 0;
   }
 
   PlanetIndexEntry entry;
   if (std::fseek(files.index, static_cast<long>(sizeof entry) * body, SEEK_SET) != 0 ||
       std::fread(&entry, sizeof entry, 1, files.index) != 1) {
-    ReportMessage("\nERROR: Could not read ephemeris index file 'Planets.NDX'!\n");
+    ReportMessage("\nERROR: Could not read ephemeris index file '%s'!\n", PlanetIndexFileName);
     return 0;
   }
 
   const int count = CountTerms(entry);
   const int next = PlanetSeries.NextPlanetTerm;
-  if (count < 0 || count > PlanetTermSlots - next) {
+  if (count < 0) {
     ReportInvalidSeries(body);
+    return 0;
+  }
+  if (count > PlanetTermSlots - next) {
+    ReportFullBuffer(body, count, PlanetTermSlots - next);
     return 0;
   }
 
@@ -104,7 +113,7 @@ int LoadPlanet(int body) {
       (std::fseek(files.terms, static_cast<long>(sizeof(PlanetTerm)) * first, SEEK_SET) != 0 ||
        std::fread(PlanetSeries.PlanetTerms + next, sizeof(PlanetTerm), static_cast<std::size_t>(count),
                   files.terms) != static_cast<std::size_t>(count))) {
-    ReportMessage("\nERROR: Could not read ephemeris data file 'Planets.DAT'!\n");
+    ReportMessage("\nERROR: Could not read ephemeris data file '%s'!\n", PlanetTermFileName);
     return 0;
   }
 

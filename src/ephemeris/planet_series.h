@@ -74,10 +74,11 @@ void FreePlanetTerms();
 // body: 0 to 8.  Loads the body's entry and terms from
 // DataDirectory/planets.ndx and DataDirectory/planets.dat into the next free
 // slots.  Returns 1, or 0 after printing an error: a file that cannot be
-// opened or read in full, a body outside 0 to 8, an entry with a negative
-// record number or count or with a gap between its series, terms that do
-// not fit into the free slots, no buffer.  A failed load changes neither
-// PlanetIndex nor NextPlanetTerm.
+// opened or read in full (named as it is opened), a body outside 0 to 8, an
+// entry with a negative record number or count or with a gap between its
+// series, no buffer ("Invalid ephemeris series"), terms that do not fit into
+// the free slots ("Ephemeris term buffer full").  A failed load changes
+// neither PlanetIndex nor NextPlanetTerm.
 int LoadPlanet(int body);
 
 // body: 0 to 8, loaded (an unloaded body or one outside 0 to 8 gives 0, 0,

@@ -127,18 +127,10 @@ void RiseTransitSet(double T0, double alpha1, double delta1, double alpha2, doub
     *status = RiseSetNoConvergence;
     return;
   }
-  if (outcome == RiseSetFound) {
-    if (m1 < 0.0) {
-      m1 += 1.0;
-    } else if (m1 > 1.0) {
-      m1 -= 1.0;
-    }
-    if (m2 < 0.0) {
-      m2 += 1.0;
-    } else if (m2 > 1.0) {
-      m2 -= 1.0;
-    }
-  }
+  // A refined rise or set outside [0, 1] is the crossing of the day before
+  // or after, reached because this day has none of its own: it is given at
+  // the instant it happens, not moved by whole days into this day, where the
+  // body is nowhere near h0.
   *rise = TwoPi * m1;
   *transit = TwoPi * m0;
   *set = TwoPi * m2;

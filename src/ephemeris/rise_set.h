@@ -36,9 +36,13 @@ void Topocentric(double sinParallax, double theta, double rhoCosPhi, double rhoS
 // and setting; L: longitude, WEST positive; phi: latitude; rise, transit,
 // set: out, times as the fraction of the day times 2 pi, from 0h UT; status:
 // out, one of the RiseSet... values above.
-// Rise and set are in [0, 2 pi] when all three are found; the transit is
-// the refined value, which may leave [0, 2 pi) by its corrections.  When
-// the body stays above or below h0, rise and set are the first estimates.
+// All three are the refined values, never moved by whole days: rise and
+// set lie in [0, 2 pi] when the day has them; on a day without a rising or
+// a setting of its own the iteration reaches the crossing of the day before
+// or after, given as it is, below 0 or beyond 2 pi (the caller decides
+// whether such a crossing is an event of its day).  The transit may leave
+// [0, 2 pi) by its corrections.  When the body stays above or below h0,
+// rise and set are the first estimates.
 // With RiseSetNoConvergence the three times keep what they held.
 void RiseTransitSet(double T0, double alpha1, double delta1, double alpha2, double delta2, double alpha3,
                     double delta3, double h0, double L, double phi, double* rise, double* transit,

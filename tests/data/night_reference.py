@@ -160,14 +160,15 @@ def solar_altitude_at_start(lat, lon, date):
 
 
 def lowest_sun(lat, lon, date):
-    """The Sun's lowest altitude in the 24 hours from `date`."""
+    """The Sun's lowest and highest altitudes in the 24 hours from `date`."""
     sun = ephem.Sun()
     t = ephem.Date(date)
-    low = 90.0
+    low, high = 90.0, -90.0
     for k in range(24 * 60):
         sun.compute(site(lat, lon, ephem.Date(t + k * ephem.minute)))
         low = min(low, math.degrees(sun.alt))
-    print("%s %s, 24 h from %s: the Sun's lowest altitude %.2f deg" % (lat, lon, date, low))
+        high = max(high, math.degrees(sun.alt))
+    print("%s %s, 24 h from %s: the Sun's lowest altitude %.2f deg, highest %.2f deg" % (lat, lon, date, low, high))
 
 
 if __name__ == "__main__":
@@ -182,3 +183,8 @@ if __name__ == "__main__":
     for day in ("2021/5/10 12:00", "2021/5/11 12:00", "2021/5/12 12:00"):
         lowest_sun(60, 10, day)
     night(50, 10, "2021/8/31 22:00", 6)
+    night(50, 14.4, "2021/1/2 20:00", 8)
+    night(31.78, -96.51, "2021/3/11 22:30", 3)
+    night(69.65, 18.95, "2021/11/26 20:00", 8)
+    lowest_sun(69.65, 18.95, "2021/11/26 00:00")
+    lowest_sun(69.65, 18.95, "2021/11/27 00:00")

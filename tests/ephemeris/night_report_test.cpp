@@ -155,6 +155,32 @@ TEST_F(NightReportTest, SouthernNightWithAWaningMoon) {
   EXPECT_TRUE(Printed("The Moon (phase=-0.32) sets at 04:05 and rises at 15:05.\n")) << output;
 }
 
+// 50N 14.4E, 2021-01-02 20:00 for 8 h: the middle falls exactly on 0h UT of
+// the 3rd, whose events these are.  PyEphem: the Moon (-0.8434) rises
+// 18:47:21 and sets 09:54:32; the Sun sets 15:12:24 and rises 07:00:41; -12
+// degrees from 16:31:49 to 05:41:24.
+TEST_F(NightReportTest, WindowWhoseMiddleIsMidnight) {
+  Site(50.0F, 14.4F);
+  Window(2021, 1, 2, 20, 8.0F);
+  ASSERT_EQ(Run(), 1);
+  EXPECT_TRUE(Printed("The Moon (phase=-0.84) rises at 18:47 and sets at 09:54.\n")) << output;
+  EXPECT_TRUE(
+      Printed("The Sun sets at 15:12 and rises at 07:00.\n"
+              "Between 16:31 and 05:41 it is below -12\u00b0 altitude.\n"))
+      << output;
+}
+
+// 69.65N 18.95E, 2021-11-26 20:00 for 8 h: on the 27th, the day of the
+// middle, the Sun's centre stays below -0.8308 degrees (PyEphem: at most
+// -0.85; on the 26th -0.67), and the rising's iteration grazes the horizon
+// without converging: the Sun does not rise, it is no failure.
+TEST_F(NightReportTest, GrazingSunDoesNotRise) {
+  Site(69.65F, 18.95F);
+  Window(2021, 11, 26, 20, 8.0F);
+  ASSERT_EQ(Run(), 1) << output;
+  EXPECT_TRUE(Printed("The Sun does not rise above the horizon.\n")) << output;
+}
+
 struct FailureCase {
   std::string name;
   float latitude;
@@ -188,11 +214,13 @@ INSTANTIATE_TEST_SUITE_P(Nights, NightReportFailureTest,
                                          "The Sun sets at 20:47 and rises at 01:56.\nERROR: It is always "
                                          "above an altitude of -12\u00b0!\n"},
                              // At 60N the Sun's lowest altitude is -12.13 in the 24 hours from
-                             // 2021-05-10 12:00 and -11.87 from 2021-05-11 12:00 (PyEphem).  On
-                             // the night of the 10th the dawn of the next day does not converge:
-                             // it fails as such and is not shifted by a day into a time.
+                             // 2021-05-10 12:00 and -11.87 from 2021-05-11 12:00, and on the UT
+                             // day of the 11th no lower than -11.87 (PyEphem).  On the night of
+                             // the 10th the dawn of the next day does not converge: that day, wholly
+                             // above -12 degrees, has none, and the dawn is not shifted by a day
+                             // into a time.
                              FailureCase{"DawnWithoutConvergence", 60.0F, 2021, 5, 10, 20, 7.0F,
-                                         "\nERROR: Can't compute the dusk time!\n"},
+                                         "ERROR: It is always above an altitude of -12\u00b0!\n"},
                              // On the 11th dusk is that of the evening before while the dawn after
                              // the window never comes: no dark span, not one ending at 00:00.
                              FailureCase{"DawnNeverComes", 60.0F, 2021, 5, 11, 12, 7.0F,
@@ -275,7 +303,7 @@ TEST_F(NightReportTest, MissingSeriesFailsAfterTheProgressLine) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(output,
             "Computing position of Moon and Sun ... "
-            "\nERROR: Could not open ephemeris index file 'Planets.NDX' for read!\n");
+            "\nERROR: Could not open ephemeris index file 'planets.ndx' for read!\n");
 }
 
 }  // namespace

@@ -200,9 +200,9 @@ TEST_F(PlanetSeriesTest, AllocationAndReleaseForgetTheLoadedBodies) {
 
 TEST_F(PlanetSeriesTest, MissingFiles) {
   AllocPlanetTerms();
-  ExpectFailedLoad(3, "\nERROR: Could not open ephemeris index file 'Planets.NDX' for read!\n");
+  ExpectFailedLoad(3, "\nERROR: Could not open ephemeris index file 'planets.ndx' for read!\n");
   WriteFileBytes(dir_.File("planets.ndx"), std::string(72 * PlanetBodies, '\0'));
-  ExpectFailedLoad(3, "\nERROR: Could not open ephemeris data file 'Planets.DAT' for read!\n");
+  ExpectFailedLoad(3, "\nERROR: Could not open ephemeris data file 'planets.dat' for read!\n");
 }
 
 TEST_F(PlanetSeriesTest, FilesThatEndEarly) {
@@ -215,13 +215,13 @@ TEST_F(PlanetSeriesTest, FilesThatEndEarly) {
 
   // The entry of body 1 ends one byte short.
   WriteFileBytes(dir_.File("planets.ndx"), index.substr(0, 2 * 72 - 1));
-  ExpectFailedLoad(1, "\nERROR: Could not read ephemeris index file 'Planets.NDX'!\n");
+  ExpectFailedLoad(1, "\nERROR: Could not read ephemeris index file 'planets.ndx'!\n");
   WriteFileBytes(dir_.File("planets.ndx"), index);
   // The last term of body 1 ends one byte short.
   WriteFileBytes(dir_.File("planets.dat"), terms.substr(0, terms.size() - 1));
-  ExpectFailedLoad(1, "\nERROR: Could not read ephemeris data file 'Planets.DAT'!\n");
+  ExpectFailedLoad(1, "\nERROR: Could not read ephemeris data file 'planets.dat'!\n");
   WriteFileBytes(dir_.File("planets.dat"), "");
-  ExpectFailedLoad(1, "\nERROR: Could not read ephemeris data file 'Planets.DAT'!\n");
+  ExpectFailedLoad(1, "\nERROR: Could not read ephemeris data file 'planets.dat'!\n");
 
   // The body loaded first is untouched by the failures.
   EclipticPosition p{};
@@ -263,10 +263,24 @@ INSTANTIATE_TEST_SUITE_P(
                            }
                          }},
         DamagedEntryCase{"GapBetweenSeries", [](PlanetIndexEntry& e) { e.Series[2][0].FirstTerm += 1; }},
-        DamagedEntryCase{"OverlappingSeries", [](PlanetIndexEntry& e) { e.Series[0][1].FirstTerm -= 1; }},
-        DamagedEntryCase{"MoreTermsThanSlots",
-                         [](PlanetIndexEntry& e) { e.Series[2][5].TermCount = PlanetTermSlots; }}),
+        DamagedEntryCase{"OverlappingSeries", [](PlanetIndexEntry& e) { e.Series[0][1].FirstTerm -= 1; }}),
     CaseName());
+
+// More terms than the whole buffer holds: the buffer is full, the entry is
+// not called invalid.
+TEST_F(PlanetSeriesTest, MoreTermsThanSlots) {
+  WriteSeriesFiles(dir_, {{1, ExactBody()}});
+  std::string index = ReadFileBytes(dir_.File("planets.ndx"));
+  PlanetIndexEntry entry;
+  std::memcpy(&entry, index.data() + 72, sizeof entry);
+  entry.Series[2][5].TermCount = PlanetTermSlots;
+  std::memcpy(index.data() + 72, &entry, sizeof entry);
+  WriteFileBytes(dir_.File("planets.ndx"), index);
+  AllocPlanetTerms();
+  // 7 terms of ExactBody less R5's 1, plus the slots: 2643 terms, 2636 free.
+  ExpectFailedLoad(
+      1, "\nERROR: Ephemeris term buffer full: 2643 terms of body 1, 2636 free slots in LoadPlanet.\n");
+}
 
 TEST_F(PlanetSeriesTest, BodyOutsideTheIndexOrNoBuffer) {
   WriteSeriesFiles(dir_, {{1, ExactBody()}});
@@ -320,8 +334,10 @@ TEST_F(GeneratedSeriesTest, HoldTheEarthFromSlotOne) {
   EXPECT_EQ(last.Amplitude, 1e-11);
   EXPECT_EQ(last.Phase, 0.38068797142);
   EXPECT_EQ(last.Frequency, 18849.2275499742);
-  // Room for the Earth only once: a second copy would not fit.
-  ExpectFailedLoad(3, "\nERROR: Invalid ephemeris series of body 3 in LoadPlanet.\n");
+  // Room for the Earth only once: a second copy would not fit into the 211
+  // slots left (2637 less slot 0 and the 2425 terms).
+  ExpectFailedLoad(
+      3, "\nERROR: Ephemeris term buffer full: 2425 terms of body 3, 211 free slots in LoadPlanet.\n");
 }
 
 }  // namespace

@@ -126,21 +126,17 @@ TEST_P(LinearTransitTest, MatchesTheClosedForm) {
                  phi, &rise, &transit, &set, &status);
   EXPECT_EQ(status, RiseSetFound);
   EXPECT_NEAR(transit / TwoPi, expected, 1e-5);
-  // Rise and set lie in [0, 1] of the day; the iteration found them at that
-  // time or a day off it, before bringing them into the day.
+  // Rise and set are crossings of h0 at the times given, never moved by a
+  // whole day: within the day, or (a Moon-paced body skips a rising or a
+  // setting now and then) the neighbouring day's, just outside it.
   for (double event : {rise, set}) {
     const double m = event / TwoPi;
-    EXPECT_GE(m, 0.0);
-    EXPECT_LE(m, 1.0);
-    double nearest = Pi;
-    for (double shifted : {m - 1.0, m, m + 1.0}) {
-      double azimuth = 0.0, altitude = 0.0;
-      EquatorialToHorizontal(c.alpha2 + c.rate * shifted, delta,
-                             theta0 + 6.3003880925919908 * shifted - c.westLongitude, phi, &azimuth,
-                             &altitude);
-      nearest = std::min(nearest, std::abs(altitude - h0));
-    }
-    EXPECT_LT(nearest, 1e-4);
+    EXPECT_GT(m, -0.5);
+    EXPECT_LT(m, 1.5);
+    double azimuth = 0.0, altitude = 0.0;
+    EquatorialToHorizontal(c.alpha2 + c.rate * m, delta, theta0 + 6.3003880925919908 * m - c.westLongitude,
+                           phi, &azimuth, &altitude);
+    EXPECT_LT(std::abs(altitude - h0), 1e-4);
   }
 }
 
@@ -320,5 +316,52 @@ INSTANTIATE_TEST_SUITE_P(
                     SkyEventsCase{"SunPolarNight", false, 18.95, 69.65, 2024, 12, 21, RiseSetAlwaysBelow, 0.0,
                                   Hms(10, 42, 28), 0.0, 0.5}),
     CaseName());
+
+// Every day of 2026 at 64 N 14.4 E, the Moon's positions of this module as
+// above: each rising and setting given (status 0) lies where the track of
+// the three positions given reaches h0, at the time given.  A day without a
+// rising or setting of its own (about one in 28; 2026-05-02 is one) gives
+// the iteration's crossing of another day outside [0, 2 pi], not moved by a
+// whole day into this day, where the Moon is nowhere near h0.  Whether such
+// a crossing, or one the iteration reached going the wrong way, is an event
+// the caller wants is the caller's to judge.
+TEST(RiseTransitSet, MoonCrossingsAreNotMovedByWholeDays) {
+  const double phi = 64.0 * RadiansPerDegree, east = 14.4 * RadiansPerDegree;
+  int outside = 0;
+  for (int day = 0; day < 365; ++day) {
+    const double jd0 = JulianDay(2026, 1, 1.0 + day);
+    double alpha[3], delta[3], distance = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      const double T = JulianCenturies(jd0 + (k - 1) + 66.0 / 86400.0);
+      EclipticPosition p{};
+      MoonPosition(T, &p);
+      double deltaPsi = 0.0, deltaEpsilon = 0.0;
+      Nutation(T, &deltaPsi, &deltaEpsilon);
+      EclipticToEquatorial(p.Longitude + deltaPsi, p.Latitude, MeanObliquity(T) + deltaEpsilon, &alpha[k],
+                           &delta[k]);
+      if (k == 1) distance = p.Distance;
+    }
+    const double h0 = MoonStandardAltitude(std::asin(6378.14 / distance));
+    double rise = 0.0, transit = 0.0, set = 0.0;
+    int status = -1;
+    RiseTransitSet(JulianCenturies(jd0), alpha[0], delta[0], alpha[1], delta[1], alpha[2], delta[2], h0,
+                   -east, phi, &rise, &transit, &set, &status);
+    if (status != RiseSetFound) continue;
+    for (const double event : {rise, set}) {
+      const double m = event / TwoPi;
+      const double a = Interpolate3(alpha[1] + Difference(alpha[0], alpha[1]), alpha[1],
+                                    alpha[1] + Difference(alpha[2], alpha[1]), m);
+      double azimuth = 0.0, h = 0.0;
+      EquatorialToHorizontal(a, Interpolate3(delta[0], delta[1], delta[2], m),
+                             MeanSiderealTime(JulianCenturies(jd0)) + 6.3003880925919908 * m + east, phi,
+                             &azimuth, &h);
+      // The last step of at most 0.0002 day moves the Moon's altitude by
+      // less than 0.02 degrees.
+      EXPECT_NEAR(h, h0, 0.02 * RadiansPerDegree) << "2026 day " << day + 1 << " at " << m;
+      if (m < 0.0 || m > 1.0) ++outside;
+    }
+  }
+  EXPECT_GT(outside, 0);  // the days without one of their own were met
+}
 
 }  // namespace
