@@ -96,6 +96,28 @@ int ReadSelection(std::FILE* file, double decMin, double decMax, float limit, Ca
   return n;
 }
 
+// The maps of LocalScaleMode 2 for the frame size of now, cleared.  Returns
+// false, with no map kept, when memory is short.
+bool AllocateScaleMaps() {
+  state.loaded.mapColumns = std::max(ImageWidth / 2, 0);
+  state.loaded.mapRows = std::max(ImageHeight / 2, 0);
+  // At least one entry, so that a lookup clamped into the map always has one.
+  const std::size_t entries = std::max<std::size_t>(1, static_cast<std::size_t>(state.loaded.mapColumns) *
+                                                           static_cast<std::size_t>(state.loaded.mapRows));
+  state.loaded.scaleMap = static_cast<float*>(ProjectRefStarsAllocate(entries * sizeof(float)));
+  state.loaded.directionMap = static_cast<float*>(ProjectRefStarsAllocate(entries * sizeof(float)));
+  if (state.loaded.scaleMap == nullptr || state.loaded.directionMap == nullptr) {
+    std::free(state.loaded.scaleMap);
+    std::free(state.loaded.directionMap);
+    state.loaded.scaleMap = state.loaded.directionMap = nullptr;
+    state.loaded.mapColumns = state.loaded.mapRows = 0;
+    return false;
+  }
+  std::fill_n(state.loaded.scaleMap, entries, 0.0F);
+  std::fill_n(state.loaded.directionMap, entries, 0.0F);
+  return true;
+}
+
 bool AllocateLoadedStars(int n) {
   const auto count = static_cast<std::size_t>(n);
   state.loaded.stars = static_cast<CatalogStar*>(ProjectRefStarsAllocate(count * sizeof(CatalogStar)));
@@ -105,20 +127,7 @@ bool AllocateLoadedStars(int n) {
   state.loaded.cosDe = static_cast<float*>(ProjectRefStarsAllocate(count * sizeof(float)));
   bool ok = state.loaded.stars != nullptr && state.loaded.sinRa != nullptr && state.loaded.cosRa != nullptr &&
             state.loaded.sinDe != nullptr && state.loaded.cosDe != nullptr;
-  if (LocalScaleMode == 2) {
-    state.loaded.mapColumns = std::max(ImageWidth / 2, 0);
-    state.loaded.mapRows = std::max(ImageHeight / 2, 0);
-    // At least one entry, so that a lookup clamped into the map always has one.
-    const std::size_t entries = std::max<std::size_t>(1, static_cast<std::size_t>(state.loaded.mapColumns) *
-                                                             static_cast<std::size_t>(state.loaded.mapRows));
-    state.loaded.scaleMap = static_cast<float*>(ProjectRefStarsAllocate(entries * sizeof(float)));
-    state.loaded.directionMap = static_cast<float*>(ProjectRefStarsAllocate(entries * sizeof(float)));
-    ok = ok && state.loaded.scaleMap != nullptr && state.loaded.directionMap != nullptr;
-    if (ok) {
-      std::fill_n(state.loaded.scaleMap, entries, 0.0F);
-      std::fill_n(state.loaded.directionMap, entries, 0.0F);
-    }
-  }
+  if (ok && LocalScaleMode == 2) ok = AllocateScaleMaps();
   if (!ok) FreeLoadedStars();
   return ok;
 }
@@ -250,6 +259,12 @@ void ProjectRefStars(const PlateSolution* plate, float lineStartRa, float lineSt
   if (state.setUpPending) {
     if (!SetUp(plate, magnitudeLimit, image)) return;
     state.setUpPending = false;
+  }
+  // Stars loaded while LocalScaleMode was not 2 have no maps: a list asked
+  // for with it builds them now (a failed allocation leaves the list alone).
+  if (listMode && LocalScaleMode == 2 && state.loaded.scaleMap == nullptr) {
+    if (!AllocateScaleMaps()) return;
+    BuildScaleMaps(plate);
   }
 
   if (listMode) {

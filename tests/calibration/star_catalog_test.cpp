@@ -72,6 +72,10 @@ class StarCatalogTest : public PalFrameTest {
     return count;
   }
 
+  // Checks the local scale and direction of the first `count` list entries
+  // against the textbook camera.
+  void ExpectTextbookDerivatives(int count);
+
   PlatePtr record;
   TempDir dir;
   std::filesystem::path home;
@@ -203,10 +207,7 @@ TEST_F(StarCatalogTest, ABrighterLaterLimitStillFillsTheListToTenAndAFainterOneA
 // textbook camera.  The derivatives follow as for a locally conformal image:
 // DxDRa = s cos phi cos De, DyDRa = -s sin phi cos De, DxDDe = s sin phi,
 // DyDDe = s cos phi.
-TEST_F(StarCatalogTest, LocalScaleModeTwoGivesTheLocalScaleAndDirectionAtEveryStar) {
-  UseBrightStars();
-  LocalScaleMode = 2;
-  const int count = ListMode(4.0F);
+void StarCatalogTest::ExpectTextbookDerivatives(int count) {
   ASSERT_GT(count, 10);
   for (int i = 0; i < count; ++i) {
     const RefStar& e = list[i];
@@ -223,6 +224,21 @@ TEST_F(StarCatalogTest, LocalScaleModeTwoGivesTheLocalScaleAndDirectionAtEverySt
     EXPECT_NEAR(e.DxDDe, scale * std::sin(phi), tolerance) << i;
     EXPECT_NEAR(e.DyDDe, scale * std::cos(phi), tolerance) << i;
   }
+}
+
+TEST_F(StarCatalogTest, LocalScaleModeTwoGivesTheLocalScaleAndDirectionAtEveryStar) {
+  UseBrightStars();
+  LocalScaleMode = 2;
+  ExpectTextbookDerivatives(ListMode(4.0F));
+}
+
+// The stars loaded without the maps; the mode switched afterwards.  Used to
+// read the maps that were never made (a crash).
+TEST_F(StarCatalogTest, LocalScaleModeTwoAfterTheLoadBuildsTheMaps) {
+  UseBrightStars();
+  ASSERT_GT(ListMode(4.0F), 10);
+  LocalScaleMode = 2;
+  ExpectTextbookDerivatives(ListMode(4.0F));
 }
 
 // ---------------------------------------------------------------------------
