@@ -166,6 +166,10 @@ class FakeTimerChip : public InstalledFake<FakeTimerChip, TimerChipProvider, Set
   // Port writes (port, value) in order.
   std::vector<std::pair<int, int>> writes;
 
+  // 1: the readings are taken as one sample each (as the platform's chip
+  // reads); 0: as a real chip's, which may race at a reload.
+  int atomicReadings = 0;
+
   // A reading taken as TimerChipReadingAt(value) gives it: a clock counter
   // value V.
   void PushValue(std::uint32_t value) { readings.push_back(TimerChipReadingAt(value)); }
@@ -190,8 +194,9 @@ class FakeTimerChip : public InstalledFake<FakeTimerChip, TimerChipProvider, Set
     return ticks;
   }
   static void Interrupts(int /*enabled*/) {}
+  static int Atomic() { return instance_->atomicReadings; }
 
-  static constexpr TimerChipProvider kChip{Read, Write, Ticks, Interrupts};
+  static constexpr TimerChipProvider kChip{Read, Write, Ticks, Interrupts, Atomic};
 
   std::size_t next_ = 0;
   bool highNext_ = false;
