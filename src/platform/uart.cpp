@@ -263,6 +263,14 @@ void UartWrite(int com, int reg, int value) {
   RealWrite(com, reg, value);
 }
 
+void UartDiscardInput(int com) {
+  if (gProvider != nullptr) {
+    gProvider->discardInput(com);
+    return;
+  }
+  if (const RealUart* port = OpenedPort(com)) (void)tcflush(port->fd, TCIFLUSH);
+}
+
 void ResetSerialPorts() {
   for (RealUart& port : gPorts) {
     if (port.fd >= 0) close(port.fd);

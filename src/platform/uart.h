@@ -58,6 +58,12 @@ int UartRead(int com, int reg);
 // com: 1 to 4, an existing port; reg: 0 to 7; value: byte.
 void UartWrite(int com, int reg, int value);
 
+// com: 1 to 4, an existing port.  Drops what the port has received and not
+// yet read.  A UART holds a byte (16 with its FIFO), so that a reader finds
+// fresh data; the terminal keeps up to 4 KB, which a reader that wants the
+// newest data drops first (tcflush).
+void UartDiscardInput(int com);
+
 // lineControl: a line control register value; returns its character
 // format as termios c_cflag bits (CSIZE, CSTOPB, PARENB, PARODD, CMSPAR).
 tcflag_t LineControlFlags(int lineControl);
@@ -66,13 +72,14 @@ tcflag_t LineControlFlags(int lineControl);
 // environment variables as they are then (for tests).
 void ResetSerialPorts();
 
-// A replacement for the real ports (all three functions required).
+// A replacement for the real ports (all four functions required).
 struct UartProvider {
   int (*base)(int com);
   int (*read)(int com, int reg);
   void (*write)(int com, int reg, int value);
+  void (*discardInput)(int com);
 };
 
-// Routes the three functions above to `provider`; nullptr gives the real
+// Routes the four functions above to `provider`; nullptr gives the real
 // ports back.
 void SetUartProvider(const UartProvider* provider);
