@@ -36,8 +36,8 @@ int LoadDarkfield(long system, const char* fileName, int width, int height, unsi
     const std::size_t got = std::fread(header, 1, HeaderBytes, file);
     if (got > ReservedAt) *reserved1 = static_cast<char>(header[ReservedAt]);
     if (got > ReservedAt + 1) *reserved2 = static_cast<char>(header[ReservedAt + 1]);
-    compressed = got == HeaderBytes && header[0] == 'B' && header[1] == 'M' &&
-                 GetLeU32(header + CompressionAt) != 0;
+    compressed =
+        got == HeaderBytes && header[0] == 'B' && header[1] == 'M' && GetLeU32(header + CompressionAt) != 0;
     std::fclose(file);
   }
 

@@ -349,12 +349,12 @@ TEST_P(RefusedUnguidedTest, FailsWithAnErrorAndLeavesTheNextCallAFirstCall) {
   EXPECT_EQ(Lit(charts[3]), 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, RefusedUnguidedTest,
-    testing::Values(UnguidedCase{"PlateWithoutConstants", false, {14, 12, 2021}},
-                    UnguidedCase{"ObservationDateNotSet", true, {NotSet, NotSet, NotSet}},
-                    UnguidedCase{"ObservationYearNotSet", true, {14, 12, NotSet}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Faults, RefusedUnguidedTest,
+                         testing::Values(UnguidedCase{"PlateWithoutConstants", false, {14, 12, 2021}},
+                                         UnguidedCase{
+                                             "ObservationDateNotSet", true, {NotSet, NotSet, NotSet}},
+                                         UnguidedCase{"ObservationYearNotSet", true, {14, 12, NotSet}}),
+                         CaseName());
 
 // ---------------------------------------------------------------------------
 // Later calls: the mean path's arrow.

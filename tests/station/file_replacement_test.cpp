@@ -62,7 +62,8 @@ class FileReplacement : public ImagingTest, public ::testing::WithParamInterface
       case Writer::HalveSegmentFile: {
         // FrameCount -100 (full resolution), RecordLength 200, RunCount 1,
         // ScaleValue 0, the run (0, 200), then the records.
-        std::string file = std::string("\x9c\xff\xc8\x00\x01\x00\x00\x00", 8) + std::string("\x00\x00\xc8\x00", 4);
+        std::string file =
+            std::string("\x9c\xff\xc8\x00\x01\x00\x00\x00", 8) + std::string("\x00\x00\xc8\x00", 4);
         for (int i = 0; i < kSegmentFrames * 200; ++i) file.push_back(static_cast<char>(i));
         source_ = dir_.File("full.seg");
         WriteFileBytes(source_, file);
@@ -92,7 +93,8 @@ class FileReplacement : public ImagingTest, public ::testing::WithParamInterface
     std::string source;
   };
   Snapshot Take(const std::string& dest) const {
-    return {DirectoryEntries(dir_.path()), ReadFileBytes(dest), source_.empty() ? "" : ReadFileBytes(source_)};
+    return {DirectoryEntries(dir_.path()), ReadFileBytes(dest),
+            source_.empty() ? "" : ReadFileBytes(source_)};
   }
   void ExpectUnchanged(const Snapshot& before, const std::string& dest) const {
     const Snapshot now = Take(dest);
@@ -172,11 +174,11 @@ TEST_P(FileReplacement, SignalEndingTheProgramRemovesTheTemporaryFile) {
   ExpectUnchanged(before, dest);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writers, FileReplacement,
-    ::testing::Values(WriterCase{"WriteBmp8", Writer::WriteBmp8, kFrameFileBytes},
-                      WriterCase{"HalveBmpFile", Writer::HalveBmpFile, kFrameFileBytes},
-                      WriterCase{"HalveSegmentFile", Writer::HalveSegmentFile, 8 + 4 + kSegmentFrames * 100}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Writers, FileReplacement,
+                         ::testing::Values(WriterCase{"WriteBmp8", Writer::WriteBmp8, kFrameFileBytes},
+                                           WriterCase{"HalveBmpFile", Writer::HalveBmpFile, kFrameFileBytes},
+                                           WriterCase{"HalveSegmentFile", Writer::HalveSegmentFile,
+                                                      8 + 4 + kSegmentFrames * 100}),
+                         CaseName());
 
 }  // namespace
