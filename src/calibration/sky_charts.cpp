@@ -170,6 +170,20 @@ int BuildCharts(const PlateSolution* plate, const ShowerEntry* showers, int show
     ReportMessage("\nERROR: Field size %d lies outside 1 to 180 degrees in DrawSkyCharts.\n", FieldSizeDeg);
     return -1;
   }
+  if (OperationMode == 0) {
+    // The unguided camera's centre is carried from the reference instant to
+    // the observation through the plate constants.
+    const int order = plate->OrderOfPlateConstants;
+    if (plate->PlateConstants == nullptr || order < 1 || order > 3 ||
+        plate->NumOfPlateConstants < PlateConstantCount(order)) {
+      ReportMessage("\nERROR: The plate solution holds no plate constants in DrawSkyCharts.\n");
+      return -1;
+    }
+    if (ObservationDate.Day == NotSet || ObservationDate.Month == NotSet || ObservationDate.Year == NotSet) {
+      ReportMessage("\nERROR: The observation date is not set in DrawSkyCharts.\n");
+      return -1;
+    }
+  }
   double viewSize = CameraViewSize(plate);
   if (!(viewSize > 0.0)) {
     ReportMessage("\nERROR: The camera view has no positive size in DrawSkyCharts.\n");

@@ -46,9 +46,10 @@ inline constexpr int NumOfFixedCharts = 9;
 //
 // Returns 0, or -1 when the first call fails: without the catalogue (the
 // images are then cleared), or, with an "ERROR: " message and nothing
-// cleared, for a frame size or FieldSizeDeg out of range or a camera view
-// size that is not positive.  After a failed first call the next call is a
-// first call again.
+// cleared, for a frame size or FieldSizeDeg out of range, a camera view
+// size that is not positive, or an unguided camera (OperationMode 0) whose
+// plate holds no plate constants or whose ObservationDate is not set.
+// After a failed first call the next call is a first call again.
 int DrawSkyCharts(const PlateSolution* plate, const MeteorTrack* track, const ShowerEntry* showers,
                   int showerCount, std::uint8_t* cameraView, std::uint8_t* cameraCopy,
                   std::uint8_t* const charts[NumOfFixedCharts]);

@@ -210,8 +210,9 @@ void PrintReport(const ShowerEntry* list, int count, int year, int month, int da
   ReportMessage("\n");
 }
 
-// Reads one line without its line feed; false at the end of the file.  A
-// line is cut at a zero byte, as C string handling of the line would.
+// Reads one line without its line feed; false at the end of the file and
+// when the file cannot be read (std::ferror tells which).  A line is cut at
+// a zero byte, as C string handling of the line would.
 bool ReadLine(std::FILE* file, std::string* line) {
   line->clear();
   int c = std::getc(file);
@@ -220,6 +221,7 @@ bool ReadLine(std::FILE* file, std::string* line) {
     line->push_back(static_cast<char>(c));
     c = std::getc(file);
   }
+  if (std::ferror(file) != 0) return false;
   const std::size_t zero = line->find('\0');
   if (zero != std::string::npos) line->resize(zero);
   return true;
@@ -231,10 +233,18 @@ int ReadShowerList(ShowerEntry* list, int* count, PlateSolution* plate) {
   ReportMessage("Reading meteor shower list ... ");
   const std::string path = DataFilePath(DataDirectory, ShowerListFileName);
   std::FILE* file = std::fopen(path.c_str(), "rb");
+  // A directory opens but cannot be read: its first read fails, before
+  // anything is changed.
+  const int first = file != nullptr ? std::getc(file) : EOF;
+  if (file != nullptr && first == EOF && std::ferror(file) != 0) {
+    std::fclose(file);
+    file = nullptr;
+  }
   if (file == nullptr) {
     ReportMessage("\nERROR: Could not open meteor shower list '%s' for read!\n", ShowerListFileName);
     return 0;
   }
+  if (first != EOF) std::ungetc(first, file);
 
   int year = ObservationDate.Year, month = ObservationDate.Month, day = ObservationDate.Day;
   const double timeOfDay =
@@ -310,7 +320,14 @@ int ReadShowerList(ShowerEntry* list, int* count, PlateSolution* plate) {
     RadiantRiseAndSet(&entry, dec, lift, factor, latitude);
     ++*count;
   }
+  const bool readFailed = std::ferror(file) != 0;
   std::fclose(file);
+
+  if (readFailed) {
+    // The entries kept so far stay, as after a bad line.
+    ReportMessage("\nERROR: Could not open meteor shower list '%s' for read!\n", ShowerListFileName);
+    return 0;
+  }
 
   if (state != 0) {
     ReportMessage("\nERROR: The meteor shower list '%s' is corrupt!\n       %s (line %i)!\n",

@@ -25,6 +25,7 @@ inline constexpr const char* ShowerListFileName = "zelvar.shw";
 // entries filled, also after a bad line; plate: site (Longitude, Latitude,
 // degrees), whose SiderealTime0h (hours) is rewritten for the date used.
 // Prints its progress and a report of the kept showers.  Returns 1 when the
-// whole list was read, 0 when it cannot be opened, the observation date is
-// no valid date (count and plate then unchanged) or a line is bad.
+// whole list was read, 0 when it cannot be opened or read (a directory;
+// count and plate unchanged when the first read fails), the observation
+// date is no valid date (count and plate then unchanged) or a line is bad.
 int ReadShowerList(ShowerEntry* list, int* count, PlateSolution* plate);

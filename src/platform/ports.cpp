@@ -123,6 +123,11 @@ void TimerChipInterrupts(int enabled) {
   if (gChip.held) gChip.sample = TimerChipReadingAt(MonotonicTimerClocks());
 }
 
+int TimerChipReadsAtomically() {
+  if (gTimerProvider != nullptr) return gTimerProvider->atomic();
+  return 1;
+}
+
 void SetTimerChipProvider(const TimerChipProvider* provider) { gTimerProvider = provider; }
 
 int PortIn(int port) {

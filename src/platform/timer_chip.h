@@ -47,14 +47,21 @@ int TimerChipTicks();
 // chip run again (the processor's interrupt flag, see platform/ports.h).
 void TimerChipInterrupts(int enabled);
 
-// A replacement for the real chip (all four functions required).
+// 1 when the count and the tick word read with interrupts disabled always
+// belong to one moment, so that they never disagree at a reload: so reads
+// the chip here (one clock sample).  0 for a chip that counts on between the
+// reads, as real hardware does, whose reading at a reload may race.
+int TimerChipReadsAtomically();
+
+// A replacement for the real chip (all five functions required).
 struct TimerChipProvider {
   int (*read)(int port);
   void (*write)(int port, int value);
   int (*ticks)();
   void (*interrupts)(int enabled);
+  int (*atomic)();  // as TimerChipReadsAtomically
 };
 
-// Routes the four functions above to `provider`; nullptr gives the real
+// Routes the five functions above to `provider`; nullptr gives the real
 // chip back.
 void SetTimerChipProvider(const TimerChipProvider* provider);

@@ -29,6 +29,7 @@ struct RealUart {
   std::uint8_t divisorHigh = 0;
   std::uint8_t lastReceived = 0;
   bool fifoEnabled = false;
+  bool transmitDropped = false;  // the last byte written was not taken
 };
 
 RealUart gPorts[MaxComPort];
@@ -120,16 +121,19 @@ void SetModemLines(const RealUart& port) {
   }
 }
 
-void Transmit(const RealUart& port, std::uint8_t byte) {
+// True when the device took the byte.
+bool Transmit(const RealUart& port, std::uint8_t byte) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     ssize_t written = 0;
     do {
       written = write(port.fd, &byte, 1);
     } while (written < 0 && errno == EINTR);
-    if (written == 1 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
+    if (written == 1) return true;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
     pollfd ready{port.fd, POLLOUT, 0};
-    if (poll(&ready, 1, kWriteTimeoutMs) <= 0) return;
+    if (poll(&ready, 1, kWriteTimeoutMs) <= 0) return false;
   }
+  return false;
 }
 
 int WaitingBytes(const RealUart& port) {
@@ -169,7 +173,8 @@ int RealRead(int com, int reg) {
     case UartModemControl:
       return port->modemControl;
     case UartLineStatus:
-      return 0x60 | (WaitingBytes(*port) > 0 ? LineStatusDataReady : 0);
+      return (port->transmitDropped ? 0 : LineStatusTransmitterEmpty | LineStatusIdle) |
+             (WaitingBytes(*port) > 0 ? LineStatusDataReady : 0);
     case UartModemStatus:
       return ModemStatus(*port);
     case UartScratch:
@@ -190,7 +195,7 @@ void RealWrite(int com, int reg, int value) {
         port->divisorLow = byte;
         ApplyLineSettings(*port);
       } else {
-        Transmit(*port, byte);
+        port->transmitDropped = !Transmit(*port, byte);
       }
       break;
     case UartInterruptEnable:
@@ -256,6 +261,14 @@ void UartWrite(int com, int reg, int value) {
     return;
   }
   RealWrite(com, reg, value);
+}
+
+void UartDiscardInput(int com) {
+  if (gProvider != nullptr) {
+    gProvider->discardInput(com);
+    return;
+  }
+  if (const RealUart* port = OpenedPort(com)) (void)tcflush(port->fd, TCIFLUSH);
 }
 
 void ResetSerialPorts() {

@@ -10,11 +10,14 @@
 //   modem control   DTR and RTS (TIOCMBIS and TIOCMBIC);
 //   modem status    CTS, DSR, RI and DCD (TIOCMGET);
 //   line status     data ready when a byte waits (FIONREAD); the
-//                   transmitter always empty;
+//                   transmitter empty (THRE and TEMT) unless the last byte
+//                   written was dropped (see below);
 //   FIFO control    clearing a FIFO drops what the terminal holds (tcflush).
 // Modem-line calls that the device refuses (a pseudo-terminal) are ignored:
 // its modem status reads 0.  A byte written while the device cannot take it
-// is retried for at most one second and then dropped, so nothing hangs.
+// is retried for at most one second and then dropped, so nothing hangs; the
+// line status then shows the byte still in the transmitter until a later
+// byte is taken, so that a writer can give up at once.
 #pragma once
 
 #include <termios.h>
@@ -39,6 +42,8 @@ inline constexpr int ModemControlDtr = 0x01;
 inline constexpr int ModemControlRts = 0x02;
 inline constexpr int ModemControlOut2 = 0x08;
 inline constexpr int LineStatusDataReady = 0x01;
+inline constexpr int LineStatusTransmitterEmpty = 0x20;  // THRE: a byte may be written
+inline constexpr int LineStatusIdle = 0x40;              // TEMT: nothing left to send
 inline constexpr int ModemStatusDcd = 0x80;
 
 // Base addresses that the BIOS gives the four ports when they exist.
@@ -53,6 +58,12 @@ int UartRead(int com, int reg);
 // com: 1 to 4, an existing port; reg: 0 to 7; value: byte.
 void UartWrite(int com, int reg, int value);
 
+// com: 1 to 4, an existing port.  Drops what the port has received and not
+// yet read.  A UART holds a byte (16 with its FIFO), so that a reader finds
+// fresh data; the terminal keeps up to 4 KB, which a reader that wants the
+// newest data drops first (tcflush).
+void UartDiscardInput(int com);
+
 // lineControl: a line control register value; returns its character
 // format as termios c_cflag bits (CSIZE, CSTOPB, PARENB, PARODD, CMSPAR).
 tcflag_t LineControlFlags(int lineControl);
@@ -61,13 +72,14 @@ tcflag_t LineControlFlags(int lineControl);
 // environment variables as they are then (for tests).
 void ResetSerialPorts();
 
-// A replacement for the real ports (all three functions required).
+// A replacement for the real ports (all four functions required).
 struct UartProvider {
   int (*base)(int com);
   int (*read)(int com, int reg);
   void (*write)(int com, int reg, int value);
+  void (*discardInput)(int com);
 };
 
-// Routes the three functions above to `provider`; nullptr gives the real
+// Routes the four functions above to `provider`; nullptr gives the real
 // ports back.
 void SetUartProvider(const UartProvider* provider);

@@ -2,25 +2,52 @@
 #include "station/dark_field.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/imaging.h"
+#include "station/file_bytes.h"
 #include "tool/console/messages.h"
+
+namespace {
+
+// The file header and the information header up to the compression field.
+constexpr std::size_t HeaderBytes = 34;
+constexpr std::size_t ReservedAt = 6;
+constexpr std::size_t CompressionAt = 30;
+
+void WarnUnsupported(const char* fileName, int width, int height) {
+  ReportMessage("\nWARNING: Darkfield '%s' is not a supported BMP file type!\n", fileName);
+  ReportMessage("         An uncompressed 8-bit Windows-BMP-File of %i x %i pixels is expected.\n", width,
+                height);
+}
+
+}  // namespace
 
 int LoadDarkfield(long system, const char* fileName, int width, int height, unsigned char* pixels,
                   char* reserved1, char* reserved2) {
+  // A BMP file whose rows are compressed (RLE, as ImageMagick writes
+  // palette images by default) is a file of the wrong type, not one that
+  // cannot be opened, though the imaging layer loads neither.
+  bool compressed = false;
   if (std::FILE* file = std::fopen(fileName, "rb")) {
-    char reserved[2];
-    const std::size_t got = std::fseek(file, 6, SEEK_SET) == 0 ? std::fread(reserved, 1, 2, file) : 0;
-    if (got >= 1) *reserved1 = reserved[0];
-    if (got >= 2) *reserved2 = reserved[1];
+    std::uint8_t header[HeaderBytes];
+    const std::size_t got = std::fread(header, 1, HeaderBytes, file);
+    if (got > ReservedAt) *reserved1 = static_cast<char>(header[ReservedAt]);
+    if (got > ReservedAt + 1) *reserved2 = static_cast<char>(header[ReservedAt + 1]);
+    compressed =
+        got == HeaderBytes && header[0] == 'B' && header[1] == 'M' && GetLeU32(header + CompressionAt) != 0;
     std::fclose(file);
   }
 
   const long buf = MbufImport(fileName, ImagingFileBmp, ImagingImportNewBuffer, system, nullptr);
   if (buf == 0) {
-    ReportMessage("\nWARNING: Could not open darkfield '%s' for read!\n", fileName);
+    if (compressed) {
+      WarnUnsupported(fileName, width, height);
+    } else {
+      ReportMessage("\nWARNING: Could not open darkfield '%s' for read!\n", fileName);
+    }
     return 0;
   }
   const long bufWidth = MbufInquire(buf, ImagingSizeX, nullptr);
@@ -28,9 +55,7 @@ int LoadDarkfield(long system, const char* fileName, int width, int height, unsi
   const long bits = MbufInquire(buf, ImagingSizeBit, nullptr);
   if (bufWidth != width || bufHeight != height || bits != 8) {
     MbufFree(buf);
-    ReportMessage("\nWARNING: Darkfield '%s' is not a supported BMP file type!\n", fileName);
-    ReportMessage("         An uncompressed 8-bit Windows-BMP-File of %i x %i pixels is expected.\n", width,
-                  height);
+    WarnUnsupported(fileName, width, height);
     return 0;
   }
   if (MbufInquire(buf, ImagingSizeBand, nullptr) == 1) {

@@ -9,7 +9,8 @@
 // bytes at file offsets 6 and 7 (the first reserved word of the BMP file
 // header), written whenever the file can be opened, even if it is refused.
 // A colour file of the right size with 8 bits per band gives its first band
-// (red).  Failures print a warning through MessageBuffer and PrintMessage,
+// (red).  A compressed BMP file (RLE) is refused as a file of the wrong type.
+// Failures print a warning through MessageBuffer and PrintMessage,
 // leave no imaging buffer allocated and return 0; success returns 1.
 int LoadDarkfield(long system, const char* fileName, int width, int height, unsigned char* pixels,
                   char* reserved1, char* reserved2);

@@ -130,6 +130,8 @@ int ReadDcfClockSerial(int com, int verbose, int* hour, int* minute, int* second
   PortOut(base + UartInterruptEnable, 0x01);
   PortOut(base + UartLineControl, 0x47);   // latch off; 8 data bits, 2 stop bits, break on
   PortOut(base + UartModemControl, 0x08);  // OUT2 on, DTR and RTS off
+  // The clock sends all the time; what came before this reading is old.
+  UartDiscardInput(com);
 
   // Synchronisation: the record begins after the second carriage return.
   int returns = 0;

@@ -30,7 +30,9 @@ int ReadDcfClockPulsed(int com, int verbose, int* hour, int* minute, int* second
 // two ASCII digits each (bytes 0-5), a status byte (14: bit 0 reception
 // succeeded, bit 1 last reception succeeded, bit 3 the status flag; flag 8
 // or 0) and a carriage return (15).  The UART is left at 300 baud, 8 data
-// bits, 2 stop bits, break on, DTR and RTS off.  Synchronises on the second
+// bits, 2 stop bits, break on, DTR and RTS off.  What the port received
+// before the call is dropped, so that the record read is the newest one
+// (the clock sends all the time).  Synchronises on the second
 // carriage return within 300 polls (10 ms per empty poll): no carriage
 // return gives "No data", one "Inconsistent data" (both clear
 // *clockAvailable).  A record not complete within 300 further polls, or

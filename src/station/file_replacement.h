@@ -1,9 +1,12 @@
 // Replacing a file in one step.  The new content is written to a fresh
-// temporary file in the destination's directory ("<destination>.XXXXXX"),
-// which is renamed over the destination only after every write and the
-// close succeeded and the file has the expected size.  A failure removes the
+// temporary file in the destination's directory ("kestrix-XXXXXX.tmp", a
+// short name, so that a destination name of any allowed length works), which
+// is renamed over the destination only after every write and the close
+// succeeded and the file has the expected size.  A failure removes the
 // temporary file and leaves the destination (and a source of the same name)
-// as it was.
+// as it was; so does a signal that ends the program meanwhile (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, see platform/ending_signals.h).  One
+// replacement at a time.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +16,9 @@
 // destName: path of the file to be replaced; tempName: out, path of the
 // temporary file.  Creates the temporary file empty, with mode 0666 less
 // the umask (as a new file of that name would get), and returns it open for
-// binary writing; nullptr when it cannot be created (*tempName is then empty).
+// binary writing; nullptr when it cannot be created, or when the
+// destination exists and this user may not write it (as opening it for
+// writing would fail); *tempName is then empty.
 std::FILE* BeginReplacement(const char* destName, std::string* tempName);
 
 // data, bytes: what to append; written: in/out, set to false when the write

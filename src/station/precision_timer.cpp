@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/ports.h"
+#include "platform/timer_chip.h"
 
 namespace {
 
@@ -51,7 +52,9 @@ void ReadPrecisionTimer(int restart, double* totalSeconds, double* intervalSecon
   // 64-bit: twice or five times a long mean interval exceeds 32 bits.
   const std::int64_t mean = gState.meanInterval;
 
-  if (high == 0xFF) {
+  // A chip read as one sample never races at its reload: there the repair
+  // could only harm, taking a late call for a reading one tick too far.
+  if (high == 0xFF && TimerChipReadsAtomically() == 0) {
     // The count has just been reloaded; the tick word may not agree yet.
     if (diff > kTick) {
       // Reload race: the reading may be one tick too far.

@@ -8,7 +8,8 @@
 // by one per clock, wraps every 65536 ticks (about an hour) and jumps back
 // when the BIOS restarts its tick count at midnight.  Readings at the moment
 // of a reload (H = FFh) are repaired with the running mean of the call
-// interval.
+// interval, unless the chip is read as one sample and cannot race there
+// (TimerChipReadsAtomically).
 #pragma once
 
 #include <cstdint>

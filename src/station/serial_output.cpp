@@ -41,7 +41,12 @@ void SendComString(int /*com*/, const char* text) {
   for (std::size_t i = 0; i < length; ++i) {
     if (i % 5 == 0) DelayMs(1);
     const int base = SelectedBase();
-    if (base != 0) PortOut(base + UartData, static_cast<unsigned char>(text[i]));
+    if (base == 0) continue;
+    PortOut(base + UartData, static_cast<unsigned char>(text[i]));
+    // A byte that the port did not take in time (it is still in the
+    // transmitter) drops the rest of the text at once: each further byte
+    // would wait as long again.  The next text is tried afresh.
+    if ((PortIn(base + UartLineStatus) & LineStatusTransmitterEmpty) == 0) return;
   }
 }
 

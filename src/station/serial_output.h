@@ -12,8 +12,10 @@ void InitComPort(int com);
 
 // com: not used (output goes to the port of the last InitComPort); text:
 // zero-terminated, sent without its terminating zero, with a 1 ms pause
-// before characters 0, 5, 10, ...  Does nothing without a selected port or
-// for a null text.
+// before characters 0, 5, 10, ...  A character that the port does not take
+// in time (the line status shows it still in the transmitter) ends the text:
+// the rest is dropped at once, so a stalled port costs one time-out per
+// text.  Does nothing without a selected port or for a null text.
 void SendComString(int com, const char* text);
 
 // Back to the program-start state: no port selected.

@@ -50,18 +50,21 @@ double Sexagesimal(const char* field, std::size_t degreeWidth) {
 }
 
 // Searches the opened table; fills `record` with the matching read.
-bool FindSite(std::FILE* table, const char* code, char* record) {
+// Returns 0 found, -1 when the table cannot be read, -2 not listed.
+int FindSite(std::FILE* table, const char* code, char* record) {
+  // A short read is the end of the table unless the read failed.
+  const auto endOrFailure = [table] { return std::ferror(table) != 0 ? -1 : -2; };
   std::uint8_t header[10];
-  if (std::fread(header, 1, sizeof header, table) != sizeof header) return false;
+  if (std::fread(header, 1, sizeof header, table) != sizeof header) return endOrFailure();
   const std::int16_t headerLength = GetLeI16(header + 8);
-  if (headerLength < 0 || std::fseek(table, headerLength + 1L, SEEK_SET) != 0) return false;
+  if (headerLength < 0 || std::fseek(table, headerLength + 1L, SEEK_SET) != 0) return -2;
   for (;;) {
     const std::size_t got = std::fread(record, 1, SiteRecordLength, table);
     // The last record lacks the next one's deletion flag (or the table its
     // end mark): it is examined when it reaches the fields that are read.
-    if (got < UsableReadLength) return false;
-    if (std::strncmp(code, record, CodeLength) == 0) return true;
-    if (got < static_cast<std::size_t>(SiteRecordLength)) return false;
+    if (got < UsableReadLength) return endOrFailure();
+    if (std::strncmp(code, record, CodeLength) == 0) return 0;
+    if (got < static_cast<std::size_t>(SiteRecordLength)) return endOrFailure();
   }
 }
 
@@ -71,9 +74,9 @@ int LookupSite(const char* code, float* longitude, float* latitude) {
   std::FILE* table = std::fopen(SiteTableFileName, "rb");
   if (table == nullptr) return -1;
   char record[SiteRecordLength];
-  const bool found = FindSite(table, code, record);
+  const int found = FindSite(table, code, record);
   std::fclose(table);
-  if (!found) return -2;
+  if (found != 0) return found;
   double lon = Sexagesimal(record + LongitudeAt, 3);
   double lat = Sexagesimal(record + LatitudeAt, 2);
   if (record[EastWestAt] == 'W') lon = -lon;

@@ -17,8 +17,9 @@ inline constexpr int SiteRecordLength = 112;
 // code: the site code; its first five characters (fewer when it is shorter:
 // it ends at its NUL) are compared with the records' codes; longitude,
 // latitude: out, degrees, east and north positive, written only when found.
-// Returns 0 found; -1 the table cannot be opened; -2 the site is not listed
-// (or the header length is negative or cannot be reached).
+// Returns 0 found; -1 the table cannot be opened or read (a directory, a
+// failing device); -2 the site is not listed (or the header length is
+// negative or cannot be reached).
 int LookupSite(const char* code, float* longitude, float* latitude);
 
 // siteNumber: the site, looked up as its code "%05i"; position: longitude

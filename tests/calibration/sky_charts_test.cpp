@@ -293,6 +293,8 @@ TEST_P(RefusedSettingsTest, FailWithAnErrorAndLeaveTheNextCallAFirstCall) {
   ImageHeight = kHeight;
   FieldSizeDeg = 48;
   ObservationDuration = 0.0F;
+  ReferenceDate = {2021, 12, 14};
+  ObservationDate = {14, 12, 2021};
   ASSERT_EQ(Call(), 0);
   EXPECT_EQ(Lit(charts[3]), 5);
 }
@@ -308,6 +310,50 @@ INSTANTIATE_TEST_SUITE_P(Faults, RefusedSettingsTest,
                                                       -5.0F},
                                          SettingsCase{"UnguidedDurationNotANumber", kWidth, kHeight, 48, 0,
                                                       std::numeric_limits<float>::quiet_NaN()}),
+                         CaseName());
+
+struct UnguidedCase {
+  std::string name;
+  bool withConstants;
+  DayMonthYear observationDate;
+  friend std::ostream& operator<<(std::ostream& out, const UnguidedCase& c) { return out << c.name; }
+};
+
+class RefusedUnguidedTest : public SkyChartsTest, public testing::WithParamInterface<UnguidedCase> {};
+
+// An unguided camera's view is centred where the plate constants carry the
+// field from the reference instant to the observation date: without either
+// there is no centre, and the first call refuses before anything is cleared.
+TEST_P(RefusedUnguidedTest, FailsWithAnErrorAndLeavesTheNextCallAFirstCall) {
+  const UnguidedCase& k = GetParam();
+  OperationMode = 0;
+  ReferenceDate = {2021, 12, 14};
+  ReferenceTime = {22, 0, 0};
+  ObservationDate = k.observationDate;
+  ObservationTime = {23, 0, 0.0F};
+  if (!k.withConstants) FreePlateConstants(plate.get());
+  WriteCatalog({{3.0F, 0.0F, 0.0F}});
+  CaptureStdout();
+  const int result = Call();
+  const std::string printed = GetCapturedStdout();
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(printed.rfind("\nERROR: ", 0), 0U) << printed;
+  EXPECT_NE(printed.find(" in DrawSkyCharts.\n"), std::string::npos) << printed;
+  for (int c = 0; c < NumOfFixedCharts; ++c)
+    EXPECT_EQ(charts[c], Image(kWidth * kHeight, kJunk)) << "chart " << c;
+  EXPECT_EQ(view, Image(kWidth * kHeight, kJunk));
+
+  // A guided camera needs neither.
+  OperationMode = 1;
+  ASSERT_EQ(Call(), 0);
+  EXPECT_EQ(Lit(charts[3]), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RefusedUnguidedTest,
+                         testing::Values(UnguidedCase{"PlateWithoutConstants", false, {14, 12, 2021}},
+                                         UnguidedCase{
+                                             "ObservationDateNotSet", true, {NotSet, NotSet, NotSet}},
+                                         UnguidedCase{"ObservationYearNotSet", true, {14, 12, NotSet}}),
                          CaseName());
 
 // ---------------------------------------------------------------------------

@@ -8,11 +8,19 @@
       opens PORT, prints "ready", waits for a line on its standard input,
       writes the bytes of HEX, waits until they are sent, prints "sent" and
       ends when its standard input ends (after 30 s at the latest).
+  serial_peer.py clock PORT BAUD STATUS
+      a DCF-77 clock: opens PORT, prints "ready", then at every whole second
+      of the system clock writes the 16-byte record of that second (UTC):
+      hour, minute and second as two digits each, eight bytes "DCF77 ok",
+      the status byte STATUS (hexadecimal) and a carriage return; ends when
+      its standard input ends (after 120 s at the latest).
 
 Run with Debian's /usr/bin/python3 (python3-serial).
 """
+import math
 import select
 import sys
+import time
 
 import serial
 
@@ -33,6 +41,22 @@ def main():
         line.flush()
         print("sent", flush=True)
         select.select([sys.stdin], [], [], 30)
+    elif mode == "clock":
+        status = int(sys.argv[4], 16)
+        line = serial.Serial(port, baud, timeout=1)
+        print("ready", flush=True)
+        end = time.time() + 120
+        while time.time() < end:
+            now = time.time()
+            second = math.floor(now) + 1
+            if select.select([sys.stdin], [], [], second - now)[0]:
+                if not sys.stdin.readline():
+                    break
+                continue
+            stamp = time.gmtime(second)
+            line.write(b"%02d%02d%02dDCF77 ok" % (stamp.tm_hour, stamp.tm_min, stamp.tm_sec)
+                       + bytes([status]) + b"\r")
+            line.flush()
     else:
         sys.exit("unknown mode " + mode)
 

@@ -393,6 +393,17 @@ TEST_F(ShowerListTest, MissingListChangesNothing) {
   EXPECT_EQ(plate->SiderealTime0h, kUntouchedSidereal);
 }
 
+// A directory of that name opens on Linux, but its first read fails.
+TEST_F(ShowerListTest, DirectoryIsAListThatCannotBeRead) {
+  std::filesystem::create_directory(dir.File("zelvar.shw"));
+  EXPECT_EQ(ReadAgain(), 0);
+  EXPECT_EQ(
+      output,
+      "Reading meteor shower list ... \nERROR: Could not open meteor shower list 'zelvar.shw' for read!\n");
+  EXPECT_EQ(count, kUntouched);
+  EXPECT_EQ(plate->SiderealTime0h, kUntouchedSidereal);
+}
+
 struct InvalidDateCase {
   std::string name;
   int year, month, day, hour;

@@ -64,6 +64,9 @@ TEST(RealTimerChip, AReadingWithInterruptsDisabledIsOneMomentOfTheMonotonicClock
   }
 }
 
+// The reading above is one sample, so the chip says its reads cannot race.
+TEST(RealTimerChip, ReadsAtomically) { EXPECT_EQ(TimerChipReadsAtomically(), 1); }
+
 TEST(RealTimerChip, AModeWriteStartsTheByteOrderWithTheLowByte) {
   DisableInterrupts();
   const int low = PortIn(TimerChannel0Port);

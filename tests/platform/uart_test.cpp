@@ -17,6 +17,7 @@
 #include "platform/ports.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
+#include "support/terminal_fill.h"
 
 namespace {
 
@@ -176,6 +177,21 @@ TEST_F(RealUart, ClearingTheReceiveFifoDropsWaitingBytes) {
   Out(UartFifoControl, 0x03);
   EXPECT_EQ(In(UartLineStatus) & LineStatusDataReady, 0);
   EXPECT_EQ(In(UartFifoControl) & 0xC0, 0xC0);  // FIFOs reported on
+}
+
+// The far end reads nothing: a byte waits one second and is dropped, and the
+// line status shows it still in the transmitter until a byte is taken again.
+TEST_F(RealUart, ADroppedByteStaysInTheTransmitterUntilABytePasses) {
+  ASSERT_NE(UartBase(2), 0);
+  EXPECT_EQ(In(UartLineStatus) & 0x60, 0x60);
+  const std::string filled = FillTerminal(slave_);
+  ASSERT_FALSE(filled.empty());
+  Out(UartData, 'x');
+  EXPECT_EQ(In(UartLineStatus) & 0x60, 0);
+  EXPECT_EQ(DrainTerminal(master_), filled);
+  Out(UartData, 'y');
+  EXPECT_EQ(In(UartLineStatus) & 0x60, 0x60);
+  EXPECT_EQ(Received(1), "y");
 }
 
 TEST_F(RealUart, RefusedModemLineCallsOfAPseudoTerminalAreIgnored) {

@@ -101,6 +101,8 @@ TEST_P(RefusedDarkfields, WarnAndLeaveThePixelsAlone) {
 INSTANTIATE_TEST_SUITE_P(Files, RefusedDarkfields,
                          ::testing::Values(RefusedCase{"Missing", nullptr, false},
                                            RefusedCase{"FourBitOfTheRightSize", "magick4", true},
+                                           // ImageMagick's default for 8-bit palette files.
+                                           RefusedCase{"Rle8OfTheRightSize", "rle8", true},
                                            RefusedCase{"Size320x240", "grey320", true}),
                          CaseName());
 

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <iostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -288,27 +292,62 @@ INSTANTIATE_TEST_SUITE_P(
                                 "failed!\nWARNING: Inconsistent data from external DCF clock!\n", 1, 2900}),
     CaseName());
 
-TEST(RealSerialClock, ReadsRecordsFromAPeerOnALinkedTerminal) {
-  LinkedComPort com1;
-  if (!com1.Installed()) GTEST_SKIP() << "socat is not installed";
-  ASSERT_TRUE(com1.Ready());
-  const std::string records = "56\x0B\r" + Record("012345", 0x0B) + Record("012346", 0x0B);
-  const auto peer = com1.StartPeer("send", {"300", HexBytes(records)});
-  std::string line;
-  ASSERT_TRUE(peer->ReadLine(&line, 10000)) << "python3-serial is needed (scripts/install-deps)";
-  ASSERT_EQ(line, "ready");
-  ASSERT_NE(BiosWord(BiosComBaseWord), 0);  // COM1 is open before the clock talks
-  ASSERT_TRUE(peer->WriteLine("go"));
-  ASSERT_TRUE(peer->ReadLine(&line, 10000));
-  ASSERT_EQ(line, "sent");
-
+// A clock that has sent one record a second for the 20 s before the
+// reading, and goes on: the reading drops what came before it, synchronises
+// on the ends of the records of 20 s and 21 s and reads the record of 22 s
+// (the record of 2 s, were the old records read).
+TEST(SerialClock, RecordsThatCameBeforeTheReadingAreDropped) {
+  FakeSerialPorts ports;
+  for (int s = 0; s < 24; ++s) {
+    const std::string second = {static_cast<char>('0' + s / 10), static_cast<char>('0' + s % 10)};
+    ports.Receive(1, 1000L * s, Record("1200" + second, 0x03), 37);
+  }
+  ports.nowMs = 20000;
   const Reading r = Read(ReadDcfClockSerial, 1, 1);
   EXPECT_EQ(r.printed, "");
   EXPECT_EQ(r.result, 1);
-  EXPECT_EQ(r.hour, 1);
-  EXPECT_EQ(r.minute, 23);
-  EXPECT_EQ(r.second, 46);
-  EXPECT_EQ(r.flag, 8);
+  EXPECT_EQ(r.hour, 12);
+  EXPECT_EQ(r.minute, 0);
+  EXPECT_EQ(r.second, 22);
+  EXPECT_EQ(ports.discards[0], 1);
+}
+
+// Seconds from the time of a reading to now on the system clock (UTC),
+// folded into half a day either way.
+double SecondsBehind(const Reading& r) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const double secondsOfDay =
+      std::fmod(std::chrono::duration_cast<std::chrono::duration<double>>(now).count(), 86400.0);
+  double behind = secondsOfDay - (r.hour * 3600 + r.minute * 60 + r.second);
+  if (behind > 43200.0) behind -= 86400.0;
+  if (behind <= -43200.0) behind += 86400.0;
+  return behind;
+}
+
+// A clock (python3-serial on the far terminal) sends the record of each
+// second of the system clock as the second begins.  The port stays open
+// between two readings 20 s apart, while the terminal keeps what comes;
+// each reading must still give the clock's time within 1.5 s.
+TEST(RealSerialClock, EachReadingGivesTheClocksNewestRecord) {
+  LinkedComPort com1;
+  if (!com1.Installed()) GTEST_SKIP() << "socat is not installed";
+  ASSERT_TRUE(com1.Ready());
+  const auto peer = com1.StartPeer("clock", {"300", "0b"});
+  std::string line;
+  ASSERT_TRUE(peer->ReadLine(&line, 10000)) << "python3-serial is needed (scripts/install-deps)";
+  ASSERT_EQ(line, "ready");
+
+  for (int reading = 0; reading < 2; ++reading) {
+    if (reading > 0) std::this_thread::sleep_for(std::chrono::seconds(20));
+    const Reading r = Read(ReadDcfClockSerial, 1, 1);
+    const double behind = SecondsBehind(r);
+    std::cout << "reading " << reading << ": " << behind << " s behind the clock\n";
+    EXPECT_EQ(r.printed, "") << "reading " << reading;
+    EXPECT_EQ(r.result, 1) << "reading " << reading;
+    EXPECT_EQ(r.flag, 8) << "reading " << reading;
+    EXPECT_LE(std::fabs(behind), 1.5) << "reading " << reading << ": " << r.hour << ":" << r.minute << ":"
+                                      << r.second << " is " << behind << " s behind the clock";
+  }
   peer->CloseInput();
   EXPECT_EQ(peer->Wait(5000), 0);
 }

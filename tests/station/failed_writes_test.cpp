@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -40,13 +39,6 @@ int WithFileSizeLimit(const std::function<int()>& action) {
   return WEXITSTATUS(status) - 10;
 }
 
-// The content of every file of `dir`, by name.
-std::map<std::string, std::string> Contents(const TempDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : DirectoryEntries(dir.path())) files[name] = ReadFileBytes(dir.File(name));
-  return files;
-}
-
 class FailedWrites : public ImagingTest {
  protected:
   TempDir dir_;
@@ -55,19 +47,19 @@ class FailedWrites : public ImagingTest {
 TEST_F(FailedWrites, WriteBmp8KeepsTheOldFile) {
   const std::string path = dir_.File("frame.bmp");
   WriteFileBytes(path, "the old frame");
-  const auto before = Contents(dir_);
+  const auto before = DirectoryContents(dir_);
   const std::vector<std::uint8_t> pixels(384 * 288, 200);
   EXPECT_EQ(WithFileSizeLimit([&] { return WriteBmp8(path.c_str(), 384, 288, pixels.data()); }), 0);
-  EXPECT_EQ(Contents(dir_), before);
+  EXPECT_EQ(DirectoryContents(dir_), before);
 }
 
 TEST_F(FailedWrites, HalveBmpFileKeepsItsSourceAsDestination) {
   const std::string path = StationBmp(dir_, "grey768");
   ASSERT_FALSE(path.empty()) << "python3-pil is needed";
-  const auto before = Contents(dir_);
+  const auto before = DirectoryContents(dir_);
   MappControl(ImagingErrorPrint, ImagingPrintDisable);
   EXPECT_EQ(WithFileSizeLimit([&] { return HalveBmpFile(sys_, path.c_str(), path.c_str()); }), 0);
-  EXPECT_EQ(Contents(dir_), before);
+  EXPECT_EQ(DirectoryContents(dir_), before);
 }
 
 TEST_F(FailedWrites, HalveSegmentFileKeepsBothFiles) {
@@ -78,9 +70,9 @@ TEST_F(FailedWrites, HalveSegmentFileKeepsBothFiles) {
   const std::string dest = dir_.File("dest.seg");
   WriteFileBytes(source, file);
   WriteFileBytes(dest, "the destination");
-  const auto before = Contents(dir_);
+  const auto before = DirectoryContents(dir_);
   EXPECT_EQ(WithFileSizeLimit([&] { return HalveSegmentFile(source.c_str(), dest.c_str()); }), 0);
-  EXPECT_EQ(Contents(dir_), before);
+  EXPECT_EQ(DirectoryContents(dir_), before);
   // Without the limit the same call converts.
   EXPECT_EQ(HalveSegmentFile(source.c_str(), dest.c_str()), 1);
   EXPECT_EQ(ReadFileBytes(dest).size(), 12U + 100U * 100U);

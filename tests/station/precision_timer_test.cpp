@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -153,6 +155,55 @@ TEST_F(PrecisionTimer, AMeanPast21Point7MillionClocksDoesNotOverflow) {
   // (30,001,000 + 99 x 30,000,000) / 100 = 3,000,001,000 / 100 = 30,000,010.
   EXPECT_EQ(Mean(), 30000010);
   EXPECT_DOUBLE_EQ(interval_, 30001000 * k);
+}
+
+// A chip read as one sample (as the platform's is) never races at a reload,
+// so every interval is the true one, also for calls that come a tick (55
+// ms) later than the running mean just as the count reloads: the case that
+// a racing chip's repair takes for a reading one tick too far.  20,000
+// calls at a rhythm of 88.9 ms (106,074 clocks) with up to +-5 ms of jitter;
+// every eighth call is late by one tick and lands on a reload (H = FFh), the
+// call before it moved by up to half a tick to make it so.
+TEST_F(PrecisionTimer, AtomicReadingsAreNeverRepaired) {
+  constexpr int kCalls = 20000;
+  constexpr std::uint32_t kRhythm = 106074;  // 88.9 ms
+  constexpr std::uint32_t kTick = 65536;
+  chip_.atomicReadings = 1;
+  std::mt19937 random(23);
+  std::uniform_int_distribution<std::uint32_t> jitter(0, 11932);  // 0 to 10 ms
+  std::uniform_int_distribution<std::uint32_t> withinReload(1, 256);
+
+  std::vector<std::uint32_t> values = {1000};
+  while (values.size() < kCalls + 1) {
+    const std::uint32_t previous = values.back();
+    if (values.size() % 8 == 7) {
+      // This call and a late one after it: the late one at the reload
+      // nearest to where it would fall, V mod 65536 in [1, 256] (H = FFh).
+      const std::int64_t nominalLate = std::int64_t{previous} + 2 * kRhythm + kTick;
+      std::int64_t late = nominalLate - nominalLate % kTick + withinReload(random);
+      if (late + kTick - nominalLate < nominalLate - late) late += kTick;
+      values.push_back(static_cast<std::uint32_t>(late - kRhythm - kTick));
+      values.push_back(static_cast<std::uint32_t>(late));
+    } else {
+      values.push_back(previous + kRhythm - 5966 + jitter(random));
+    }
+  }
+  values.resize(kCalls + 1);
+  for (const std::uint32_t v : values) chip_.PushValue(v);
+  chip_.readings.insert(chip_.readings.begin(), chip_.readings.front());  // the discarded first reading
+
+  int atReload = 0;
+  int wrong = 0;
+  int firstWrong = -1;
+  for (int i = 1; i <= kCalls; ++i) {
+    Read();
+    if (chip_.readings[static_cast<std::size_t>(i) + 1].high == 0xFF) ++atReload;
+    const bool right = std::fabs(interval_ - (values[i] - values[i - 1]) * k) < 0.5 * k &&
+                       std::fabs(total_ - (values[i] - values[0]) * k) < 1e-9;
+    if (!right && wrong++ == 0) firstWrong = i;
+  }
+  EXPECT_GE(atReload, kCalls / 8 - 1);
+  EXPECT_EQ(wrong, 0) << "first at call " << firstWrong;
 }
 
 TEST(RealPrecisionTimer, FiftyMillisecondsOfSleepReadAtLeastFiftyMilliseconds) {

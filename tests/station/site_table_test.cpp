@@ -152,6 +152,15 @@ TEST_F(SiteTableTest, MissingTableGivesMinusOne) {
   EXPECT_EQ(position[0], 13.25F);
 }
 
+TEST_F(SiteTableTest, DirectoryCannotBeRead) {
+  std::filesystem::create_directory(dir_.File("xombsite.dbf"));
+  float position[2] = {13.25F, 51.5F};
+  EXPECT_EQ(LookupSite("00042", &position[0], &position[1]), -1);
+  EXPECT_EQ(SiteDistance(42, position), -1);
+  EXPECT_EQ(position[0], 13.25F);
+  EXPECT_EQ(position[1], 51.5F);
+}
+
 struct DistanceCase {
   std::string name;
   int site;

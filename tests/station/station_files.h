@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,6 +48,13 @@ inline std::set<std::string> DirectoryEntries(const std::filesystem::path& dir) 
   for (const auto& entry : std::filesystem::directory_iterator(dir))
     names.insert(entry.path().filename().string());
   return names;
+}
+
+// The content of every file of `dir`, by name.
+inline std::map<std::string, std::string> DirectoryContents(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : DirectoryEntries(dir.path())) files[name] = ReadFileBytes(dir.File(name));
+  return files;
 }
 
 // Captures standard output around a call.

@@ -3,7 +3,8 @@
 // time):
 //   FakeSerialPorts  the four UARTs and the delay, on a virtual clock in ms:
 //                    every register write is logged with its time, received
-//                    bytes arrive at set times, the modem status is set by
+//                    bytes arrive at set times (and are discarded once
+//                    they have arrived), the modem status is set by
 //                    the test or by a pulsed DCF clock on DCD;
 //   FakeTimerChip    scripted readings (tick word, count high, count low),
 //                    writes logged;
@@ -84,6 +85,11 @@ class FakeSerialPorts : public InstalledFake<FakeSerialPorts, UartProvider, SetU
     nextBit_[com - 1] = 0;
   }
 
+  // Calls of UartDiscardInput per port.  Each drops the bytes that arrived
+  // before the present moment (earlier than nowMs); a byte due now comes
+  // with what follows.
+  int discards[MaxComPort] = {};
+
   // Register writes of one port, without their times.
   std::vector<std::pair<int, int>> WritesOf(int com) const {
     std::vector<std::pair<int, int>> result;
@@ -143,9 +149,16 @@ class FakeSerialPorts : public InstalledFake<FakeSerialPorts, UartProvider, SetU
     }
   }
 
+  static void Discard(int com) {
+    FakeSerialPorts& self = *instance_;
+    ++self.discards[com - 1];
+    std::deque<Arrival>& queue = self.incoming_[com - 1];
+    while (!queue.empty() && queue.front().atMs < self.nowMs) queue.pop_front();
+  }
+
   static void Delay(int milliseconds) { instance_->nowMs += milliseconds; }
 
-  static constexpr UartProvider kUart{Base, Read, Write};
+  static constexpr UartProvider kUart{Base, Read, Write, Discard};
   static constexpr DelayProvider kDelay{Delay};
 
   std::deque<Arrival> incoming_[MaxComPort];
@@ -165,6 +178,10 @@ class FakeTimerChip : public InstalledFake<FakeTimerChip, TimerChipProvider, Set
   std::vector<TimerChipReading> readings;
   // Port writes (port, value) in order.
   std::vector<std::pair<int, int>> writes;
+
+  // 1: the readings are taken as one sample each (as the platform's chip
+  // reads); 0: as a real chip's, which may race at a reload.
+  int atomicReadings = 0;
 
   // A reading taken as TimerChipReadingAt(value) gives it: a clock counter
   // value V.
@@ -190,8 +207,9 @@ class FakeTimerChip : public InstalledFake<FakeTimerChip, TimerChipProvider, Set
     return ticks;
   }
   static void Interrupts(int /*enabled*/) {}
+  static int Atomic() { return instance_->atomicReadings; }
 
-  static constexpr TimerChipProvider kChip{Read, Write, Ticks, Interrupts};
+  static constexpr TimerChipProvider kChip{Read, Write, Ticks, Interrupts, Atomic};
 
   std::size_t next_ = 0;
   bool highNext_ = false;

@@ -1,0 +1,184 @@
+// How the three writers that replace a file (WriteBmp8, HalveBmpFile,
+// HalveSegmentFile) treat their destination: an existing file that the user
+// may not write, a name of the longest length a directory entry allows, and
+// a signal that ends the program while the new file is being written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/imaging_fixture.h"
+#include "station/bmp8.h"
+#include "station/segment_file.h"
+#include "station/station_files.h"
+#include "support/case_name.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+enum class Writer { WriteBmp8, HalveBmpFile, HalveSegmentFile };
+
+struct WriterCase {
+  std::string name;
+  Writer writer;
+  // Bytes of the file written: WriteBmp8 writes 384 x 288 (1078 header
+  // bytes, rows of 384 need no padding); HalveBmpFile makes 384 x 288 of
+  // 768 x 576; the segment file of 100 frames of one 200-byte run becomes
+  // 8 header bytes, one 4-byte descriptor and 100 records of 100 bytes.
+  std::size_t writtenBytes;
+};
+
+void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr std::size_t kFrameFileBytes = 1078 + 384 * 288;
+constexpr int kSegmentFrames = 100;
+
+// Files may grow to this size, bytes: less than any of the files written.
+constexpr rlim_t kFileSizeLimit = 4096;
+
+class FileReplacement : public ImagingTest, public ::testing::WithParamInterface<WriterCase> {
+ protected:
+  void SetUp() override {
+    ImagingTest::SetUp();
+    MappControl(ImagingErrorPrint, ImagingPrintDisable);
+    switch (GetParam().writer) {
+      case Writer::WriteBmp8:
+        break;
+      case Writer::HalveBmpFile:
+        source_ = StationBmp(dir_, "grey768");
+        ASSERT_FALSE(source_.empty()) << "python3-pil is needed";
+        break;
+      case Writer::HalveSegmentFile: {
+        // FrameCount -100 (full resolution), RecordLength 200, RunCount 1,
+        // ScaleValue 0, the run (0, 200), then the records.
+        std::string file =
+            std::string("\x9c\xff\xc8\x00\x01\x00\x00\x00", 8) + std::string("\x00\x00\xc8\x00", 4);
+        for (int i = 0; i < kSegmentFrames * 200; ++i) file.push_back(static_cast<char>(i));
+        source_ = dir_.File("full.seg");
+        WriteFileBytes(source_, file);
+        break;
+      }
+    }
+  }
+
+  // Runs the writer of the case for `dest`; its result.
+  int Write(const std::string& dest) {
+    switch (GetParam().writer) {
+      case Writer::WriteBmp8:
+        return WriteBmp8(dest.c_str(), 384, 288, pixels_.data());
+      case Writer::HalveBmpFile:
+        return HalveBmpFile(sys_, source_.c_str(), dest.c_str());
+      case Writer::HalveSegmentFile:
+        return HalveSegmentFile(source_.c_str(), dest.c_str());
+    }
+    return -100;
+  }
+
+  // What the directory holds: the names, and the destination's and the
+  // source's bytes (compared, not printed: they are large).
+  struct Snapshot {
+    std::set<std::string> names;
+    std::string dest;
+    std::string source;
+  };
+  Snapshot Take(const std::string& dest) const {
+    return {DirectoryEntries(dir_.path()), ReadFileBytes(dest),
+            source_.empty() ? "" : ReadFileBytes(source_)};
+  }
+  void ExpectUnchanged(const Snapshot& before, const std::string& dest) const {
+    const Snapshot now = Take(dest);
+    EXPECT_EQ(now.names, before.names);
+    EXPECT_EQ(now.dest, before.dest);
+    EXPECT_TRUE(now.source == before.source) << "the source changed";
+  }
+
+  TempDir dir_;
+  std::string source_;
+  std::vector<std::uint8_t> pixels_ = std::vector<std::uint8_t>(384 * 288, 200);
+};
+
+// Runs `action` in a child process: as the user "nobody" when the tests run
+// as root (root may write any file), else as this user.  Its result, or
+// -100 when the child did not end normally.
+int AsOrdinaryUser(const std::function<int()>& action) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+    ::_exit(action() + 10);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -100;
+  return WEXITSTATUS(status) - 10;
+}
+
+// A destination that the user may not write is refused as opening it for
+// writing would be, even where the directory would allow a rename over it.
+TEST_P(FileReplacement, RefusesAnExistingDestinationThatTheUserMayNotWrite) {
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  const std::string dest = dir_.File("dest");
+  WriteFileBytes(dest, "the old file");
+  ASSERT_EQ(::chmod(dest.c_str(), 0444), 0);
+  const Snapshot before = Take(dest);
+  EXPECT_EQ(AsOrdinaryUser([&] { return Write(dest); }), 0);
+  ExpectUnchanged(before, dest);
+  struct stat status {};
+  ASSERT_EQ(::stat(dest.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0444U);
+}
+
+// 255 bytes, the longest name of a directory entry (NAME_MAX on Linux).
+TEST_P(FileReplacement, WritesADestinationNameOf255Bytes) {
+  const std::string name = std::string(251, 'n') + ".out";
+  ASSERT_EQ(name.size(), 255U);
+  const std::string dest = dir_.File(name);
+  EXPECT_EQ(Write(dest), 1);
+  EXPECT_EQ(ReadFileBytes(dest).size(), GetParam().writtenBytes);
+  // Nothing but the source and the destination.
+  std::set<std::string> expected = {name};
+  if (!source_.empty()) expected.insert(std::filesystem::path(source_).filename().string());
+  EXPECT_EQ(DirectoryEntries(dir_.path()), expected);
+}
+
+// The signal comes while the temporary file is written: in a child process
+// whose files cannot grow beyond kFileSizeLimit, a write past it raises
+// SIGXFSZ, whose handler here sends the process SIGTERM.  The process ends
+// by SIGTERM, and the directory holds what it held before.
+void TerminateOnFileSizeSignal(int /*signal*/) { (void)std::raise(SIGTERM); }
+
+TEST_P(FileReplacement, SignalEndingTheProgramRemovesTheTemporaryFile) {
+  const std::string dest = dir_.File("dest");
+  WriteFileBytes(dest, "the old file");
+  const Snapshot before = Take(dest);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, TerminateOnFileSizeSignal);
+    const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(99);
+    ::_exit(Write(dest) + 10);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ExpectUnchanged(before, dest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FileReplacement,
+                         ::testing::Values(WriterCase{"WriteBmp8", Writer::WriteBmp8, kFrameFileBytes},
+                                           WriterCase{"HalveBmpFile", Writer::HalveBmpFile, kFrameFileBytes},
+                                           WriterCase{"HalveSegmentFile", Writer::HalveSegmentFile,
+                                                      8 + 4 + kSegmentFrames * 100}),
+                         CaseName());
+
+}  // namespace
