@@ -50,8 +50,15 @@ bool EmptyUnderItsName(int descriptor, const char* name) {
          S_ISREG(named.st_mode) && SameFile(held, named);
 }
 
-void RemoveWhenEmpty(int descriptor, const char* name) {
-  Lock(descriptor);
+// Removes the file at `descriptor` when it is empty under its name `name`,
+// under the lock.  wait: false to give up at once when another process
+// holds the lock (an ending program does not wait).
+void RemoveWhenEmpty(int descriptor, const char* name, bool wait) {
+  if (wait) {
+    Lock(descriptor);
+  } else if (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    return;
+  }
   if (EmptyUnderItsName(descriptor, name)) (void)unlink(name);
   (void)flock(descriptor, LOCK_UN);
 }
@@ -104,7 +111,10 @@ int OpenOutputFile(const char* name, OutputFile* file) {
 
 int AppendOutputLine(OutputFile* file, const std::string& line) {
   Lock(file->descriptor);
-  if (!Reattach(file)) return 0;
+  if (!Reattach(file)) {
+    (void)flock(file->descriptor, LOCK_UN);
+    return 0;
+  }
   // Where the line starts, to take a part of it back off (-1: unknown).
   const off_t start = lseek(file->descriptor, 0, SEEK_END);
   std::size_t done = 0;
@@ -123,7 +133,7 @@ int AppendOutputLine(OutputFile* file, const std::string& line) {
 int CloseOutputFile(OutputFile* file) {
   if (file->descriptor < 0) return 0;
   Untrack();
-  if (file->created) RemoveWhenEmpty(file->descriptor, file->name);
+  if (file->created) RemoveWhenEmpty(file->descriptor, file->name, true);
   const int result = close(file->descriptor);
   file->descriptor = -1;
   return result == 0 ? 0 : -1;
@@ -131,5 +141,5 @@ int CloseOutputFile(OutputFile* file) {
 
 void AbandonOutputFile() {
   const int descriptor = gCreatedDescriptor.exchange(-1);
-  if (descriptor >= 0) RemoveWhenEmpty(descriptor, gCreatedPath);
+  if (descriptor >= 0) RemoveWhenEmpty(descriptor, gCreatedPath, false);
 }

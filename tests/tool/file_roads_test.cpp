@@ -256,4 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "ERROR: The input ended while a key was awaited!\n"}),
     CaseName());
 
+// An output file that existed before the run stays, also when it is empty
+// and the run writes nothing.
+TEST_F(FileRoad, AnEmptyOutputFileThatExistedStays) {
+  WriteFileBytes(dir.File("out.txt"), "");
+  const ToolResult r = RunKestrix({"cam.ref", "missing.bmp", "out.txt"}, kPalDialog, dir.path().string());
+  EXPECT_EQ(r.status, 255) << r.out;
+  EXPECT_TRUE(Exists("out.txt"));
+}
+
 }  // namespace
