@@ -38,10 +38,10 @@ bool FillToken(TokenReader* in) {
   } while (c != EOF && c != kEndOfText && IsSpace(c));
   while (c != EOF && c != kEndOfText && !IsSpace(c)) {
     if (in->length < sizeof in->text) in->text[in->length] = static_cast<char>(c);
-    ++in->length;
+    if (++in->length == LongestRun) break;
     c = std::getc(in->file);
   }
-  if (c == EOF || c == kEndOfText) in->atEnd = true;
+  if (c == EOF || c == kEndOfText || in->length == LongestRun) in->atEnd = true;
   return in->length > 0;
 }
 

@@ -16,10 +16,16 @@
 // Longest token of the file, characters.
 inline constexpr std::size_t MaxTokenLength = 255;
 
+// Longest run of characters without white space that is read as one token
+// (too long); a longer run is no text, such as what /dev/zero gives without
+// end, and ends the file there.
+inline constexpr std::size_t LongestRun = 65536;
+
 enum class TokenStatus {
   Ok,
   End,         // no token left before the end of the file
-  TooLong,     // the token exceeds its limit; it is consumed
+  TooLong,     // the token exceeds its limit; it is consumed (a run beyond
+               // LongestRun ends the file)
   NotANumber,  // the token does not begin with a number of the kind asked for; not consumed
 };
 

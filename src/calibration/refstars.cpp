@@ -294,13 +294,20 @@ bool ReadRefStarFile(PlateSolution* record, bool* gammaAbsent) {
   }
   TokenReader in;
   StartTokens(&in, file);
-  if (const char* failure = ReadHeader(&in, record, gammaAbsent)) {
-    std::fclose(file);
+  const char* failure = ReadHeader(&in, record, gammaAbsent);
+  const bool valid = failure == nullptr && ReadStarList(&in, record);
+  // A file that opens but cannot be read (a directory, an input/output
+  // error) looks empty or cut short to the tokens.
+  const bool readError = std::ferror(file) != 0;
+  std::fclose(file);
+  if (readError) {
+    ReportMessage("\nERROR: Could not open reference star file '%s' for read!\n", RefStarFileName);
+    return false;
+  }
+  if (failure != nullptr) {
     ReportMessage("\nERROR: The reference star file '%s' is corrupt.\n       %s\n", RefStarFileName, failure);
     return false;
   }
-  const bool valid = ReadStarList(&in, record);
-  std::fclose(file);
   if (!valid) {
     ReportMessage("\nERROR: The reference star file '%s' contains invalid entries!\n", RefStarFileName);
     return false;

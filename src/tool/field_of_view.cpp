@@ -48,7 +48,7 @@ void FormatLinePoint(char* text, std::size_t size, const PlateSolution* record, 
                 static_cast<double>(altitude));
 }
 
-int AppendBorderLine(const PlateSolution* record, const char* header, std::FILE* outputFile) {
+int AppendBorderLine(const PlateSolution* record, const char* header, OutputFile* output) {
   std::string line = header;
   for (int i = 0; i < BorderPointCount; ++i) {
     int x = 0;
@@ -62,5 +62,5 @@ int AppendBorderLine(const PlateSolution* record, const char* header, std::FILE*
   std::printf("Result: %s", line.c_str());
   std::fflush(stdout);
 
-  return AppendOutputLine(outputFile, line);
+  return AppendOutputLine(output, line);
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "calibration/calibration.h"
+#include "tool/output_line.h"
 
 // Points of the frame-border polygon.
 inline constexpr int BorderPointCount = 40;
@@ -34,6 +35,6 @@ void FormatLineHeader(char* text, std::size_t size, const char* cameraName, char
 void FormatLinePoint(char* text, std::size_t size, const PlateSolution* record, float x, float y);
 
 // Shows "Result: " and the whole line of the frame border on standard
-// output and appends it to `outputFile` with AppendOutputLine (whole or not
-// at all).  Returns 1, or 0 when the line could not be written.
-int AppendBorderLine(const PlateSolution* record, const char* header, std::FILE* outputFile);
+// output and appends it to `output` with AppendOutputLine (whole or not at
+// all).  Returns 1, or 0 when the line could not be written.
+int AppendBorderLine(const PlateSolution* record, const char* header, OutputFile* output);

@@ -1,7 +1,11 @@
 #include "tool/kestrix.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,9 +15,11 @@
 #include "calibration/sphere.h"
 #include "common/globals.h"
 #include "tool/console/cp437.h"
+#include "tool/console/log_files.h"
 #include "tool/dialog.h"
 #include "tool/field_of_view.h"
 #include "tool/marking.h"
+#include "tool/output_line.h"
 
 namespace {
 
@@ -23,10 +29,6 @@ struct PlateRelease {
   void operator()(PlateSolution* record) const { FreePlateSolution(record); }
 };
 using PlateRecord = std::unique_ptr<PlateSolution, PlateRelease>;
-
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // Reads and calibrates the reference star file; on failure shows the
 // reader's message a second time, without its leading line end.
@@ -51,12 +53,23 @@ void UseReferenceDate(PlateSolution* record) {
       ObservationDate.Year, ObservationDate.Month, ObservationDate.Day, record->Longitude));
 }
 
-// True when the output file exists and is the same file (device and inode,
+// A descriptor 0, 1 or 2 that the run was started without is opened on
+// /dev/null, so that no file that the run opens takes its place (the output
+// file as standard output, a log file's stream on the output file).
+void OpenMissingStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one.
+    (void)open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+  }
+}
+
+FileIdentity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
+
+// True when the open output file is the same file (device and inode,
 // whatever the names or links) as the reference star file or the image, so
 // that the line would be appended to an input.
-bool OutputIsAnInput(const ToolRun& run) {
-  struct stat output {};
-  if (stat(run.OutputFileName, &output) != 0) return false;
+bool OutputIsAnInput(const ToolRun& run, const struct stat& output) {
   for (const char* input : {run.RefFileName, run.ImageFileName}) {
     struct stat status {};
     if (input != nullptr && stat(input, &status) == 0 && status.st_dev == output.st_dev &&
@@ -67,22 +80,41 @@ bool OutputIsAnInput(const ToolRun& run) {
   return false;
 }
 
-// Opens the output file for appending, unbuffered, so that what the line
-// writers hand over is on the disk or failed; nullptr after the message
-// when it cannot be opened or is one of the input files.
-std::FILE* OpenOutputFile(const ToolRun& run) {
-  std::FILE* output = OutputIsAnInput(run) ? nullptr : std::fopen(run.OutputFileName, "a");
-  if (output == nullptr) {
-    std::printf("ERROR: The output file name '%s' is invalid!\n", run.OutputFileName);
-    return nullptr;
+// Opens the output file for appending; 0 after the message when it cannot
+// be opened or is one of the input files (a file created for it is removed
+// again).
+int OpenRunOutput(const ToolRun& run, OutputFile* output) {
+  struct stat status {};
+  if (OpenOutputFile(run.OutputFileName, output) != 0 && fstat(output->descriptor, &status) == 0 &&
+      !OutputIsAnInput(run, status)) {
+    return 1;
   }
-  std::setvbuf(output, nullptr, _IONBF, 0);
-  return output;
+  if (output->descriptor >= 0) (void)CloseOutputFile(output);
+  std::printf("ERROR: The output file name '%s' is invalid!\n", run.OutputFileName);
+  return 0;
+}
+
+// The log files of the marking may be none of the run's files: the
+// reference star file, the image and the output file.  0 after the message
+// when one is, or is a link or not a regular file.
+int LogFilesAreFree(const ToolRun& run, const OutputFile& output) {
+  FileIdentity files[3];
+  int count = 0;
+  struct stat status {};
+  if (fstat(output.descriptor, &status) == 0) files[count++] = IdentityOf(status);
+  for (const char* input : {run.RefFileName, run.ImageFileName}) {
+    if (stat(input, &status) == 0) files[count++] = IdentityOf(status);
+  }
+  return CheckLogFiles(DataDirectory, MarkingLogName, files, count);
 }
 
 }  // namespace
 
 int RunKestrix(int argc, char** argv) {
+  OpenMissingStandardDescriptors();
+  // A write beyond a file-size limit fails as any other write does, instead
+  // of ending the program in the middle of the line.
+  (void)std::signal(SIGXFSZ, SIG_IGN);
   StartupHook();
   if (argc < 2 || argc > 4) {
     PrintUsage();
@@ -101,17 +133,21 @@ int RunKestrix(int argc, char** argv) {
   if (ReadReferenceStars(run, record.get()) == 0) return PressAnyKeyAndFail();
   UseReferenceDate(record.get());
 
-  std::unique_ptr<std::FILE, FileClose> output(OpenOutputFile(run));
-  if (output == nullptr) return PressAnyKeyAndFail();
+  OutputFile output{};
+  if (OpenRunOutput(run, &output) == 0) return PressAnyKeyAndFail();
 
   char header[2 * TextBufferSize];
   FormatLineHeader(header, sizeof header, run.CameraName, run.StationType,
                    ColorTable[run.ColorIndex].Code, record.get());
   if (run.ImageFileName != nullptr) {
-    return MarkFieldOfView(record.get(), run.ImageFileName, output.release(), header);
+    if (LogFilesAreFree(run, output) == 0) {
+      (void)CloseOutputFile(&output);
+      return PressAnyKeyAndFail();
+    }
+    return MarkFieldOfView(record.get(), run.ImageFileName, &output, header);
   }
-  if (AppendBorderLine(record.get(), header, output.get()) == 0 ||
-      std::fclose(output.release()) != 0) {
+  const bool written = AppendBorderLine(record.get(), header, &output) != 0;
+  if (CloseOutputFile(&output) != 0 || !written) {
     std::printf("ERROR: Could not write to the output file '%s'!\n", run.OutputFileName);
     return PressAnyKeyAndFail();
   }

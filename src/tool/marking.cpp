@@ -16,9 +16,6 @@
 
 namespace {
 
-// Name of the log files, "Kestrix.out" and "Kestrix.err".
-constexpr const char* LogName = "Kestrix";
-
 // The screen: 1024 x 768 pixels of 8 bits, grey 64 around the image and
 // behind the instructions.
 constexpr int ScreenWidth = 1024;
@@ -166,7 +163,7 @@ int RunMarkingLoop(const PlateSolution* record, const MarkingObjects& objects, s
 // Closes the log files, deleting those that stayed empty; nothing is left
 // for the ending signals to do.
 void EndLogging() {
-  CloseLogFiles(DataDirectory, LogName);
+  CloseLogFiles(DataDirectory, MarkingLogName);
   RemoveEndingAction(DeleteEmptyLogFiles);
 }
 
@@ -177,24 +174,25 @@ void EndLogging() {
 [[noreturn]] void EndOnLostDisplay() {
   std::fputs("ERROR: The connection to the display was lost!\n", stdout);
   EndLogging();
+  AbandonOutputFile();
   std::exit(-1);  // exit status 255, as a failed run returns -1
 }
 
 // After the loop: frees the imaging objects and appends the whole line
 // (Esc), or reports why the line stays unwritten (end of input, or a write
-// that failed).  Closes `outputFile`.  Returns 0, or -1 after the message.
-int FinishMarking(MarkingObjects* objects, std::FILE* outputFile, std::string line, int key) {
+// that failed).  Closes `output`.  Returns 0, or -1 after the message.
+int FinishMarking(MarkingObjects* objects, OutputFile* output, std::string line, int key) {
   FreeMarkingObjects(objects);
   SetDisplayLostAction(nullptr);
   if (key == KeyEndOfInput) {
-    std::fclose(outputFile);
+    (void)CloseOutputFile(output);
     ReportEndOfInput();
     EndLogging();
     return -1;
   }
   line += '\n';
-  const bool written = AppendOutputLine(outputFile, line) != 0;
-  if (std::fclose(outputFile) == 0 && written) {
+  const bool written = AppendOutputLine(output, line) != 0;
+  if (CloseOutputFile(output) == 0 && written) {
     EndLogging();
     return 0;
   }
@@ -240,9 +238,9 @@ void DisplayNameHook(long /*display*/, const char* /*name*/) {}
 
 void DisplayShowHook(long /*display*/) {}
 
-int MarkFieldOfView(PlateSolution* record, const char* imageFileName, std::FILE* outputFile,
+int MarkFieldOfView(PlateSolution* record, const char* imageFileName, OutputFile* output,
                     const char* header) {
-  OpenLogFiles(DataDirectory, LogName);
+  OpenLogFiles(DataDirectory, MarkingLogName);
   // A signal that ends the run leaves no empty log file behind.
   (void)AddEndingAction(DeleteEmptyLogFiles);
 
@@ -251,7 +249,7 @@ int MarkFieldOfView(PlateSolution* record, const char* imageFileName, std::FILE*
   objects.system = MsysAlloc(ImagingSystemVga, M_DEFAULT, M_DEFAULT, nullptr);
   MappControl(ImagingErrorPrint, ImagingPrintDisable);
   if (LoadReferenceImage(imageFileName, &objects) == 0) {
-    std::fclose(outputFile);
+    (void)CloseOutputFile(output);
     return PressAnyKeyAndFail();
   }
   SetDisplayLostAction(EndOnLostDisplay);
@@ -260,5 +258,5 @@ int MarkFieldOfView(PlateSolution* record, const char* imageFileName, std::FILE*
   // The line grows in memory and reaches the file only at the end.
   std::string line = header;
   const int key = RunMarkingLoop(record, objects, &line);
-  return FinishMarking(&objects, outputFile, std::move(line), key);
+  return FinishMarking(&objects, output, std::move(line), key);
 }

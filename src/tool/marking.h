@@ -4,26 +4,29 @@
 // marker becomes an azimuth/altitude pair of the field-of-view line.
 #pragma once
 
-#include <cstdio>
-
 #include "calibration/calibration.h"
+#include "tool/output_line.h"
+
+// Name of the log files of the marking, "Kestrix.out" and "Kestrix.err".
+inline constexpr const char* MarkingLogName = "Kestrix";
 
 // record: calibrated, with SiderealTime0h for the observation date;
 // imageFileName: the reference image (8-bit one-band BMP of the frame size);
-// outputFile: open for appending, unbuffered; header: the header of the
-// field-of-view line (FormatLineHeader).  Redirects standard output and
-// standard error into the log files, shows the image and, after Esc,
-// appends the line (header, one point per marker, line end) to outputFile
-// whole with AppendOutputLine; closes outputFile on every road.  The caller
+// output: open (OpenOutputFile); header: the header of the field-of-view
+// line (FormatLineHeader).  Redirects standard output and standard error
+// into the log files (the caller has checked them with CheckLogFiles),
+// shows the image and, after Esc, appends the line (header, one point per
+// marker, line end) to output whole with AppendOutputLine; closes output
+// (CloseOutputFile) on every road.  The caller
 // keeps the record.  Returns 0, or -1 on an error, with nothing written to
 // outputFile and the message in the .out log.  The log files are closed
 // again, and with them standard output and standard error, after Esc and
 // when the keys end; on the other failing roads they stay open.  Either
 // way the caller prints nothing more.  A lost display, or a signal that
-// ends the program, also leaves outputFile as it was; the run ends there
+// ends the program, also leaves output as it was; the run ends there
 // (exit status 255 after the message for the display), and log files that
 // stayed empty are deleted.
-int MarkFieldOfView(PlateSolution* record, const char* imageFileName, std::FILE* outputFile,
+int MarkFieldOfView(PlateSolution* record, const char* imageFileName, OutputFile* output,
                     const char* header);
 
 // parent: buffer; child: out, the new child; x, y: its top-left pixel in

@@ -63,6 +63,18 @@ TEST(ReadWord, TokensOverTheirLimitAreConsumedAndReported) {
   EXPECT_EQ(tokens.Word(), "last");
 }
 
+// A run of a megabyte without white space (a device such as /dev/zero
+// gives one without end) is no token of any text: it is reported as too
+// long and ends the file.
+TEST(ReadWord, ARunWithoutEndOfAnyTextEndsTheFile) {
+  for (const char byte : {'\0', 'x'}) {
+    Tokens tokens("SiteCode " + std::string(1 << 20, byte) + " Longitude 13.25");
+    EXPECT_EQ(tokens.Word(), "SiteCode");
+    EXPECT_EQ(tokens.Word(), "<too long>");
+    EXPECT_EQ(tokens.Word(), "<end>");
+  }
+}
+
 TEST(ReadWord, ANumberTooLongForAnyTokenIsReported) {
   Tokens tokens("1." + std::string(300, '0') + " 7");
   float value = 0.0F;

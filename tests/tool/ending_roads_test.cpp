@@ -124,6 +124,25 @@ TEST_P(EndingSignal, LeavesTheOutputFileAsItWas) {
   NextRunAppendsOneLine();
 }
 
+// An output file that did not exist before the run does not exist after a
+// signal ended it.
+TEST_F(EndingRoad, ASignalLeavesAMissingOutputFileMissing) {
+  RunningKestrix run({kExample, "image.bmp", "new.txt"}, dir.path());
+  run.Type(kPalDialog + kTwoMarkers + kAltS);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::error_code error;
+        return std::filesystem::file_size(dir.File("screen00.bmp"), error) == kDumpSize;
+      },
+      seconds(30)))
+      << "the marking did not start";
+  run.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(run.Ended(&status, seconds(30))) << "the signal did not end the run";
+  EXPECT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_FALSE(Exists("new.txt"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
                          testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"HangUp", SIGHUP},
                                          SignalCase{"Interrupt", SIGINT}),

@@ -58,10 +58,9 @@ std::string PalImage(int bits) {
   static const KeyboardProvider keys{ScriptedKeys::Waiting, ScriptedKeys::ReadByte, ScriptedKeys::ShiftState};
   SetKeyboardProvider(&keys);
   const PlatePtr record = MakeSyntheticCamera(WideFieldCamera(1));
-  std::FILE* output = std::fopen("out.txt", "a");
-  if (output == nullptr) std::_Exit(102);
-  std::setvbuf(output, nullptr, _IONBF, 0);
-  const int result = MarkFieldOfView(record.get(), "image.bmp", output, "HEADER");  // closes output
+  OutputFile output{};
+  if (OpenOutputFile("out.txt", &output) == 0) std::_Exit(102);
+  const int result = MarkFieldOfView(record.get(), "image.bmp", &output, "HEADER");  // closes output
   std::_Exit(result != road.result ? 100 : static_cast<int>(ImagingLiveObjects()));
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -21,16 +22,21 @@ struct ToolResult {
   std::string out;  // everything written to standard output
 };
 
+// Work done in the child just before kestrix is started in it (closing a
+// descriptor, setting a limit): system calls only.
+using ChildSetup = std::function<void()>;
+
 // Starts kestrix with `args` (after the program name) in `directory`, its
-// standard input and output on the descriptors given; returns its process
-// id, or -1.
+// standard input and output on the descriptors given, after `setup`;
+// returns its process id, or -1.
 inline pid_t StartKestrix(const std::vector<std::string>& args, const std::string& directory, int input,
-                          int output) {
+                          int output, const ChildSetup& setup = {}) {
   const pid_t child = fork();
   if (child == 0) {
     dup2(input, 0);
     dup2(output, 1);
     if (chdir(directory.c_str()) != 0) _exit(120);
+    if (setup) setup();
     std::vector<char*> argv{const_cast<char*>("kestrix")};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -42,10 +48,12 @@ inline pid_t StartKestrix(const std::vector<std::string>& args, const std::strin
 
 // args: the arguments after the program name; input: the bytes piped to
 // standard input (the pipe is closed after them); directory: the working
-// directory.  A run that takes longer than `limit` is killed (a hang).
+// directory; setup: see StartKestrix.  A run that takes longer than `limit`
+// is killed (a hang).
 inline ToolResult RunKestrix(const std::vector<std::string>& args, const std::string& input,
                              const std::string& directory,
-                             std::chrono::seconds limit = std::chrono::minutes(1)) {
+                             std::chrono::seconds limit = std::chrono::minutes(1),
+                             const ChildSetup& setup = {}) {
   ToolResult result;
   int in[2];
   int out[2];
@@ -59,7 +67,7 @@ inline ToolResult RunKestrix(const std::vector<std::string>& args, const std::st
     ADD_FAILURE() << "input does not fit into the pipe";
   }
   close(in[1]);
-  const pid_t child = StartKestrix(args, directory, in[0], out[1]);
+  const pid_t child = StartKestrix(args, directory, in[0], out[1], setup);
   close(in[0]);
   close(out[1]);
   const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The marking window on a virtual X server (Xvfb), in one of three cases:
+# The marking window on a virtual X server (Xvfb), in one of four cases:
 #
 #   keys            kestrix opens a window of 1024 x 768 with the reference
 #                   image in its middle, takes the cursor keys, Shift, Enter,
@@ -9,8 +9,11 @@
 #                   like Esc.
 #   window-killed   the window is killed (its connection to the X server
 #                   closed) while the marking waits for a key;
+#   window-destroyed
+#                   the window is destroyed by another client while the
+#                   marking waits for a key;
 #   server-stopped  the X server stops while the marking waits for a key.
-#                   In both, the run ends with exit status 255 and its
+#                   In these three, the run ends with exit status 255 and its
 #                   message in Kestrix.out, the output file keeps what it
 #                   held byte for byte, and the next run appends one line.
 #
@@ -245,6 +248,8 @@ lost_display_case() {
 
 kill_window() { xdotool windowkill "$window"; }
 
+destroy_window() { xdotool windowclose "$window"; }
+
 stop_server() {
   kill "$xvfb_pid"
   wait_for eval '! running "$xvfb_pid"' || fail "Xvfb did not stop"
@@ -254,6 +259,7 @@ stop_server() {
 case "$case_name" in
   keys) keys_case ;;
   window-killed) lost_display_case kill_window ;;
+  window-destroyed) lost_display_case destroy_window ;;
   server-stopped) lost_display_case stop_server ;;
   *) fail "unknown case $case_name" ;;
 esac

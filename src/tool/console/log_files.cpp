@@ -1,5 +1,6 @@
 #include "tool/console/log_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,66 +16,118 @@ std::string LogPath(const char* directory, const char* name, const char* extensi
   return DataFilePath(directory, (std::string(name) + extension).c_str());
 }
 
-// Deletes the file at `path` when it can be opened and holds no bytes.
-void DeleteWhenEmpty(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return;
-  const bool empty = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0;
-  std::fclose(file);
-  if (empty) std::remove(path.c_str());
+bool Same(const struct stat& status, const FileIdentity& file) {
+  return status.st_dev == file.device && status.st_ino == file.inode;
 }
 
-// The paths of the open log files, for DeleteEmptyLogFiles, which may run in
-// a signal handler and so cannot build them; empty when they are not open.
-// A path too long for its buffer is left empty.
-struct OpenLogs {
-  char out[4096];
-  char err[4096];
+// One open log file: its path and the file it named when it was opened, for
+// the deletion when it stayed empty; DeleteEmptyLogFiles may read it in a
+// signal handler, so it is stored without allocation.  The path is empty
+// while no log is open (and when it is too long for its buffer).
+struct OpenLog {
+  char path[4096];
+  FileIdentity file;
 };
-OpenLogs gOpenLogs{};
+OpenLog gOut{};
+OpenLog gErr{};
 
-// Stores `path` in `buffer` of `size` bytes so that a signal handler that
-// reads it meanwhile sees either the empty text or the whole path: the first
-// byte is written last.
-void Remember(char* buffer, std::size_t size, const std::string& path) {
-  buffer[0] = '\0';
-  if (path.empty() || path.size() >= size) return;
-  path.copy(buffer + 1, path.size() - 1, 1);
-  buffer[path.size()] = '\0';
+// Stores `path` and `file` in `log` so that a signal handler that reads it
+// meanwhile sees either the empty path or the whole entry: the first byte
+// of the path is written last.
+void Remember(OpenLog* log, const std::string& path, FileIdentity file) {
+  log->path[0] = '\0';
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  buffer[0] = path[0];
+  if (path.empty() || path.size() >= sizeof log->path) return;
+  log->file = file;
+  path.copy(log->path + 1, path.size() - 1, 1);
+  log->path[path.size()] = '\0';
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  log->path[0] = path[0];
 }
 
-void UnlinkWhenEmpty(const char* path) {
+void Forget(OpenLog* log) {
+  log->path[0] = '\0';
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// Deletes the log of `log` when its path still names the file that was
+// opened, a regular file of no bytes.
+void DeleteWhenEmpty(const OpenLog& log) {
   struct stat status {};
-  if (path[0] != '\0' && stat(path, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0) {
-    (void)unlink(path);
+  if (log.path[0] != '\0' && lstat(log.path, &status) == 0 && S_ISREG(status.st_mode) &&
+      Same(status, log.file) && status.st_size == 0) {
+    (void)unlink(log.path);
   }
 }
 
+// Points `target` (1 or 2) at the log file `path`, created or emptied;
+// never through a link and never at anything but a regular file.  A log
+// that cannot be had leaves the stream on /dev/null.  Returns the file, or
+// {0, 0} for none.
+FileIdentity Redirect(int target, const std::string& path) {
+  // No wait for a reader when the name is a FIFO; O_NOFOLLOW refuses a link.
+  int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  struct stat status {};
+  if (descriptor >= 0 && (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+                          ftruncate(descriptor, 0) != 0)) {
+    (void)close(descriptor);
+    descriptor = -1;
+  }
+  FileIdentity file{0, 0};
+  if (descriptor >= 0) {
+    file = {status.st_dev, status.st_ino};
+  } else {
+    descriptor = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  }
+  if (descriptor >= 0 && descriptor != target) {
+    (void)dup2(descriptor, target);
+    (void)close(descriptor);
+  }
+  return file;
+}
+
 }  // namespace
+
+int CheckLogFiles(const char* directory, const char* name, const FileIdentity* files, int count) {
+  for (const char* extension : {".out", ".err"}) {
+    const std::string path = LogPath(directory, name, extension);
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) continue;  // missing: created when opened
+    if (!S_ISREG(status.st_mode)) {
+      std::printf("ERROR: The log file '%s' is a link or not a regular file!\n", path.c_str());
+      return 0;
+    }
+    for (int i = 0; i < count; ++i) {
+      if (Same(status, files[i])) {
+        std::printf("ERROR: The log file '%s' is an input or the output file!\n", path.c_str());
+        return 0;
+      }
+    }
+  }
+  return 1;
+}
 
 void OpenLogFiles(const char* directory, const char* name) {
   std::fflush(stdout);
   std::fflush(stderr);
   const std::string out = LogPath(directory, name, ".out");
   const std::string err = LogPath(directory, name, ".err");
-  (void)std::freopen(out.c_str(), "w", stdout);
-  (void)std::freopen(err.c_str(), "w", stderr);
-  Remember(gOpenLogs.out, sizeof gOpenLogs.out, out);
-  Remember(gOpenLogs.err, sizeof gOpenLogs.err, err);
+  const FileIdentity outFile = Redirect(1, out);
+  const FileIdentity errFile = Redirect(2, err);
+  if (outFile.inode != 0) Remember(&gOut, out, outFile);
+  if (errFile.inode != 0) Remember(&gErr, err, errFile);
 }
 
-void CloseLogFiles(const char* directory, const char* name) {
-  Remember(gOpenLogs.out, sizeof gOpenLogs.out, "");
-  Remember(gOpenLogs.err, sizeof gOpenLogs.err, "");
+void CloseLogFiles(const char* /*directory*/, const char* /*name*/) {
   std::fclose(stdout);
-  DeleteWhenEmpty(LogPath(directory, name, ".out"));
+  DeleteWhenEmpty(gOut);
+  Forget(&gOut);
   std::fclose(stderr);
-  DeleteWhenEmpty(LogPath(directory, name, ".err"));
+  DeleteWhenEmpty(gErr);
+  Forget(&gErr);
 }
 
 void DeleteEmptyLogFiles() {
-  UnlinkWhenEmpty(gOpenLogs.out);
-  UnlinkWhenEmpty(gOpenLogs.err);
+  DeleteWhenEmpty(gOut);
+  DeleteWhenEmpty(gErr);
 }

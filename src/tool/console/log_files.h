@@ -2,15 +2,31 @@
 // graphics hold the screen.
 #pragma once
 
+#include <sys/types.h>
+
+// A file as the system knows it, whatever its names or links.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+};
+
+// Checks "<directory>/<name>.out" and "<directory>/<name>.err" (see
+// DataFilePath) before OpenLogFiles: each must be missing or a regular file
+// that is no symbolic link and none of the `count` files of `files` (the
+// run's inputs and output).  Returns 1, or 0 after the message
+// "ERROR: The log file '<path>' ..." on standard output.
+int CheckLogFiles(const char* directory, const char* name, const FileIdentity* files, int count);
+
 // Redirects standard output to "<directory>/<name>.out" and standard error to
-// "<directory>/<name>.err" (see DataFilePath; an empty directory is the
-// current one), each created or emptied.  A file that cannot be created
-// loses its stream silently.
+// "<directory>/<name>.err" (an empty directory is the current one), each
+// created or emptied.  A log name is never followed through a link, and a
+// name that is not a regular file is left alone; like a file that cannot be
+// created, it loses its stream silently (the stream writes to /dev/null).
 void OpenLogFiles(const char* directory, const char* name);
 
 // Closes both redirected streams and deletes each log file that stayed
-// empty; a file that cannot be opened again is left in place.  Standard
-// output and standard error stay closed afterwards.
+// empty (only the file that OpenLogFiles opened, still under its name).
+// Standard output and standard error stay closed afterwards.
 void CloseLogFiles(const char* directory, const char* name);
 
 // Deletes each log file of OpenLogFiles that holds no bytes on the disk,

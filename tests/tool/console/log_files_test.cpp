@@ -74,3 +74,23 @@ TEST_F(LogFilesTest, EmptyDirectoryMeansTheCurrentOne) {
       testing::ExitedWithCode(0), "");
   EXPECT_TRUE(Exists("Kestrix.out"));
 }
+
+// A log name that is a symbolic link is never followed: the file it points
+// to keeps its bytes, the link stays, and what would go to that log is lost.
+TEST_F(LogFilesTest, ALinkIsNeverFollowed) {
+  WriteFileBytes(dir.File("notes.txt"), "someone's notes\n");
+  std::filesystem::create_symlink("notes.txt", dir.File("Kestrix.err"));
+  const std::string directory = dir.path().string();
+  EXPECT_EXIT(
+      {
+        OpenLogFiles(directory.c_str(), "Kestrix");
+        std::printf("to the out log\n");
+        std::fprintf(stderr, "complaint\n");
+        CloseLogFiles(directory.c_str(), "Kestrix");
+        _exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadFileBytes(dir.File("notes.txt")), "someone's notes\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("Kestrix.err")));
+  EXPECT_EQ(ReadFileBytes(dir.File("Kestrix.out")), "to the out log\n");
+}

@@ -1,0 +1,268 @@
+// Runs of the built kestrix that meet odd files and an odd process: log
+// names that are the run's own files or links, closed standard descriptors,
+// a file-size limit, endless and unreadable reference star files and a
+// missing image.  No file is harmed that the run was not asked to write.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/bmp_bytes.h"
+#include "support/case_name.h"
+#include "support/temp_dir.h"
+#include "tool/run_kestrix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+const std::string kExample = std::string(KESTRIX_EXAMPLES_DIR) + "/pal-camera.ref";
+// Camera CAM1, PAL, permanent, Red.
+const std::string kPalDialog = "CAM1\npp\r";
+// Two markers (the cursor's start and the pixel right of it), then Esc.
+const std::string kTwoMarkersEsc = std::string("\r\0\x4d\r\x1b", 5);
+const std::string kEarlierLine = "an earlier line\n";
+
+class FileRoad : public testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("KESTRIX_HEADLESS", "1", 1);
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 288; ++y) {
+      for (int x = 0; x < 384; ++x) pixels.push_back(static_cast<std::uint8_t>((x * 3 + y * 5) % 150 + 80));
+    }
+    WriteFileBytes(dir.File("image.bmp"), BuildBmp({384, 288, 8}, pixels));
+    fs::copy_file(kExample, dir.File("cam.ref"));
+    WriteFileBytes(dir.File("out.txt"), kEarlierLine);
+  }
+
+  bool Exists(const std::string& name) const { return fs::symlink_status(dir.File(name)).type() != fs::file_type::not_found; }
+  std::string Read(const std::string& name) const { return ReadFileBytes(dir.File(name)); }
+
+  TempDir dir;
+};
+
+// ---------------------------------------------------------------------------
+// The log files Kestrix.out and Kestrix.err are never one of the run's files
+// and are never followed through a link.
+
+struct LogCase {
+  const char* name;
+  // Prepares the directory (cam.ref, image.bmp and out.txt exist).
+  void (*prepare)(const TempDir& dir);
+  std::vector<std::string> args;
+  const char* logName;  // the refused log file
+};
+
+// Each file that the case touches, with its bytes (or "<missing>", or the
+// target of a link), to compare before and after the run.
+std::vector<std::string> Snapshot(const TempDir& dir) {
+  std::vector<std::string> files;
+  for (const char* name : {"cam.ref", "image.bmp", "out.txt", "victim.txt", "Kestrix.out", "Kestrix.err", "new.txt"}) {
+    const fs::path path = dir.File(name);
+    const fs::file_status status = fs::symlink_status(path);
+    std::string state = std::string(name) + ": ";
+    if (status.type() == fs::file_type::not_found) {
+      state += "<missing>";
+    } else if (status.type() == fs::file_type::symlink) {
+      state += "link to " + fs::read_symlink(path).string();
+    } else if (status.type() == fs::file_type::directory) {
+      state += "<directory>";
+    } else {
+      state += ReadFileBytes(path.string());
+    }
+    files.push_back(state);
+  }
+  return files;
+}
+
+class LogFileRefused : public FileRoad, public testing::WithParamInterface<LogCase> {};
+
+TEST_P(LogFileRefused, BeforeAnythingIsWritten) {
+  const LogCase& c = GetParam();
+  c.prepare(dir);
+  const std::vector<std::string> before = Snapshot(dir);
+  const ToolResult r = RunKestrix(c.args, kPalDialog + kTwoMarkersEsc, dir.path().string());
+  EXPECT_EQ(r.status, 255) << r.out;
+  EXPECT_NE(r.out.find(std::string("ERROR: The log file '") + c.logName + "' "), std::string::npos) << r.out;
+  EXPECT_EQ(Snapshot(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LogFileRefused,
+    testing::Values(
+        // The reference star file under a second name (a hard link).
+        LogCase{"ReferenceStarFileLinkedAsOutLog",
+                [](const TempDir& d) { fs::create_hard_link(d.File("cam.ref"), d.File("Kestrix.out")); },
+                {"cam.ref", "image.bmp", "out.txt"}, "Kestrix.out"},
+        LogCase{"ImageNamedErrLog",
+                [](const TempDir& d) { fs::rename(d.File("image.bmp"), d.File("Kestrix.err")); },
+                {"cam.ref", "Kestrix.err", "out.txt"}, "Kestrix.err"},
+        LogCase{"OutputNamedOutLog", [](const TempDir& d) { fs::rename(d.File("out.txt"), d.File("Kestrix.out")); },
+                {"cam.ref", "image.bmp", "Kestrix.out"}, "Kestrix.out"},
+        // A missing output that would be created under the log's name.
+        LogCase{"NewOutputNamedOutLog", [](const TempDir&) {}, {"cam.ref", "image.bmp", "./Kestrix.out"},
+                "Kestrix.out"},
+        LogCase{"ErrLogLinkedToAnotherFile",
+                [](const TempDir& d) {
+                  WriteFileBytes(d.File("victim.txt"), "someone's notes\n");
+                  fs::create_symlink("victim.txt", d.File("Kestrix.err"));
+                },
+                {"cam.ref", "image.bmp", "out.txt"}, "Kestrix.err"},
+        LogCase{"OutLogLinkedToNothing", [](const TempDir& d) { fs::create_symlink("new.txt", d.File("Kestrix.out")); },
+                {"cam.ref", "image.bmp", "out.txt"}, "Kestrix.out"},
+        LogCase{"OutLogADirectory", [](const TempDir& d) { fs::create_directory(d.File("Kestrix.out")); },
+                {"cam.ref", "image.bmp", "out.txt"}, "Kestrix.out"}),
+    CaseName());
+
+// Old log files of an earlier run are emptied and, staying empty, deleted;
+// the line is written.
+TEST_F(FileRoad, OldLogFilesAreEmptiedAndTheLineWritten) {
+  WriteFileBytes(dir.File("Kestrix.out"), "an old run's text\n");
+  WriteFileBytes(dir.File("Kestrix.err"), "an old complaint\n");
+  const ToolResult r = RunKestrix({"cam.ref", "image.bmp", "out.txt"}, kPalDialog + kTwoMarkersEsc, dir.path().string());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(Exists("Kestrix.out"));
+  EXPECT_FALSE(Exists("Kestrix.err"));
+  const std::string file = Read("out.txt");
+  ASSERT_EQ(file.rfind(kEarlierLine, 0), 0U) << file;
+  EXPECT_TRUE(IsExampleCameraLine(file.substr(kEarlierLine.size()), 2)) << file;
+}
+
+// ---------------------------------------------------------------------------
+// A standard descriptor that is closed when the run starts is never taken by
+// a file of the run.
+
+struct ClosedCase {
+  const char* name;
+  int descriptor;
+  bool image;
+  int status;
+  int points;  // of the line appended to out.txt; 0: nothing appended
+};
+
+class ClosedDescriptor : public FileRoad, public testing::WithParamInterface<ClosedCase> {};
+
+TEST_P(ClosedDescriptor, TakesNoFileOfTheRun) {
+  const ClosedCase& c = GetParam();
+  const std::vector<std::string> args =
+      c.image ? std::vector<std::string>{"cam.ref", "image.bmp", "out.txt"} : std::vector<std::string>{"cam.ref", "out.txt"};
+  const int descriptor = c.descriptor;
+  const ToolResult r = RunKestrix(args, kPalDialog + (c.image ? kTwoMarkersEsc : ""), dir.path().string(),
+                                  seconds(60), [descriptor] { close(descriptor); });
+  EXPECT_EQ(r.status, c.status) << r.out;
+  const std::string file = Read("out.txt");
+  ASSERT_EQ(file.rfind(kEarlierLine, 0), 0U) << file;
+  if (c.points == 0) {
+    EXPECT_EQ(file, kEarlierLine);
+  } else {
+    EXPECT_TRUE(IsExampleCameraLine(file.substr(kEarlierLine.size()), c.points)) << file;
+  }
+  EXPECT_EQ(Read("cam.ref"), ReadFileBytes(kExample));
+  EXPECT_FALSE(Exists("Kestrix.out"));
+  EXPECT_FALSE(Exists("Kestrix.err"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptor,
+                         testing::Values(
+                             // No keys: the dialog ends at the end of the input.
+                             ClosedCase{"StandardInput", 0, false, 255, 0},
+                             ClosedCase{"StandardOutput", 1, false, 0, 40},
+                             ClosedCase{"StandardError", 2, true, 0, 2}),
+                         CaseName());
+
+// ---------------------------------------------------------------------------
+// A file-size limit that the line does not fit under: the run reports the
+// failed write and the file keeps what it held.
+
+struct LimitCase {
+  const char* name;
+  bool image;
+  const char* message;  // the error, on the screen or in Kestrix.out
+};
+
+class FileSizeLimit : public FileRoad, public testing::WithParamInterface<LimitCase> {};
+
+TEST_P(FileSizeLimit, LeavesTheOutputFileAsItWas) {
+  const LimitCase& c = GetParam();
+  const std::vector<std::string> args =
+      c.image ? std::vector<std::string>{"cam.ref", "image.bmp", "out.txt"} : std::vector<std::string>{"cam.ref", "out.txt"};
+  // Ten earlier lines and room for 40 bytes after them: the header of the
+  // line alone takes more (the limit holds for the log files too, whose
+  // message fits).
+  std::string earlier;
+  for (int i = 0; i < 10; ++i) earlier += kEarlierLine;
+  WriteFileBytes(dir.File("out.txt"), earlier);
+  const rlim_t limit = earlier.size() + 40;
+  const ToolResult r = RunKestrix(args, kPalDialog + (c.image ? kTwoMarkersEsc : ""), dir.path().string(),
+                                  seconds(60), [limit] {
+                                    const rlimit size{limit, limit};
+                                    (void)setrlimit(RLIMIT_FSIZE, &size);
+                                  });
+  EXPECT_EQ(r.status, 255) << r.out;
+  EXPECT_EQ(Read("out.txt"), earlier);
+  const std::string screen = c.image ? Read("Kestrix.out") : r.out;
+  EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, FileSizeLimit,
+    testing::Values(LimitCase{"FrameBorder", false, "ERROR: Could not write to the output file 'out.txt'!\n"},
+                    LimitCase{"Marking", true, "ERROR: Could not write the field-of-view line to the output file!\n"}),
+    CaseName());
+
+// ---------------------------------------------------------------------------
+// Reference star files that never end or cannot be read, and a missing
+// image: refused at once, and a missing output file stays missing.
+
+struct InputCase {
+  const char* name;
+  std::vector<std::string> args;  // "new.txt" is the output, which does not exist
+  std::string keys;
+  const char* message;
+};
+
+class OddInput : public FileRoad, public testing::WithParamInterface<InputCase> {};
+
+TEST_P(OddInput, IsRefusedAtOnceAndCreatesNoOutput) {
+  const InputCase& c = GetParam();
+  fs::create_directory(dir.File("folder.ref"));
+  // A run that takes more than 20 seconds is killed and fails; a refusal
+  // takes well under one, also in a sanitizer build.
+  const ToolResult r = RunKestrix(c.args, c.keys, dir.path().string(), seconds(20));
+  EXPECT_EQ(r.status, 255) << r.out;
+  const std::string screen = r.out + Read("Kestrix.out");
+  EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+  EXPECT_FALSE(Exists("new.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OddInput,
+    testing::Values(
+        InputCase{"EndlessReferenceStarFile", {"/dev/zero", "new.txt"}, kPalDialog,
+                  "ERROR: The reference star file '/dev/zero' is corrupt.\n       Invalid site code!\n"},
+        InputCase{"DirectoryAsReferenceStarFile", {"folder.ref", "new.txt"}, kPalDialog,
+                  "ERROR: Could not open reference star file 'folder.ref' for read!\n"},
+        InputCase{"MissingImage", {"cam.ref", "missing.bmp", "new.txt"}, kPalDialog,
+                  "ERROR: The specified input file name 'missing.bmp' is not valid!\n"},
+        InputCase{"KeysEndDuringTheMarking", {"cam.ref", "image.bmp", "new.txt"}, kPalDialog + "\r",
+                  "ERROR: The input ended while a key was awaited!\n"}),
+    CaseName());
+
+// An output file that existed before the run stays, also when it is empty
+// and the run writes nothing.
+TEST_F(FileRoad, AnEmptyOutputFileThatExistedStays) {
+  WriteFileBytes(dir.File("out.txt"), "");
+  const ToolResult r = RunKestrix({"cam.ref", "missing.bmp", "out.txt"}, kPalDialog, dir.path().string());
+  EXPECT_EQ(r.status, 255) << r.out;
+  EXPECT_TRUE(Exists("out.txt"));
+}
+
+}  // namespace
