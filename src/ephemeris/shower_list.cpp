@@ -36,7 +36,14 @@ constexpr const char* kLineFaults[] = {
     "Invalid radiant diameter",
     "Invalid geocentric velocity",
     "Invalid population index",
+    "Line too long",
 };
+constexpr int kLineTooLong = 8;
+
+// Longest line read, bytes: far beyond any list written by hand, and a
+// bound for a file without line feeds (a link to a device, say) that would
+// otherwise be read into memory without end.
+constexpr std::size_t kLongestLine = 65536;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -212,12 +219,18 @@ void PrintReport(const ShowerEntry* list, int count, int year, int month, int da
 
 // Reads one line without its line feed; false at the end of the file and
 // when the file cannot be read (std::ferror tells which).  A line is cut at
-// a zero byte, as C string handling of the line would.
-bool ReadLine(std::FILE* file, std::string* line) {
+// a zero byte, as C string handling of the line would.  A line longer than
+// kLongestLine is read no further: *tooLong is set.
+bool ReadLine(std::FILE* file, std::string* line, bool* tooLong) {
   line->clear();
+  *tooLong = false;
   int c = std::getc(file);
   if (c == EOF) return false;
   while (c != EOF && c != '\n') {
+    if (line->size() == kLongestLine) {
+      *tooLong = true;
+      return true;
+    }
     line->push_back(static_cast<char>(c));
     c = std::getc(file);
   }
@@ -268,8 +281,13 @@ int ReadShowerList(ShowerEntry* list, int* count, PlateSolution* plate) {
   std::string text;
   int lineNumber = 0;
   int state = 0;
-  while (state == 0 && ReadLine(file, &text)) {
+  bool tooLong = false;
+  while (state == 0 && ReadLine(file, &text, &tooLong)) {
     ++lineNumber;
+    if (tooLong) {
+      state = kLineTooLong;
+      break;
+    }
     if (!text.empty() && text[0] == '!') continue;
     const std::vector<std::string_view> words = SplitWords(text);
     if (words.empty()) continue;

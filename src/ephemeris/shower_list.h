@@ -10,7 +10,8 @@
 // drift, degrees per day, -1.5 to 6.0 and -2.5 to 2.5; diameter: degrees, 0 to
 // 20; velocity: km/s, 12 to 72; index: population index, 1.5 to 4.0.
 // Integers take a base prefix (0x hexadecimal, a leading 0 octal); reals are
-// decimal.  Fields after the twelfth are ignored.
+// decimal.  Fields after the twelfth are ignored.  A line of more than 65,536
+// bytes is a bad line.
 #pragma once
 
 #include "calibration/calibration.h"

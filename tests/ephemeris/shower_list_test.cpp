@@ -371,6 +371,19 @@ TEST_F(ShowerListTest, LongLinesAreReadWhole) {
   EXPECT_NE(output.find("(line 2)"), std::string::npos) << output;
 }
 
+// A line has a bound: a list without line feeds (here a link to
+// /dev/zero, which has no end) is refused as corrupt at once, while a
+// comment of 65,536 bytes is still a line.
+TEST_F(ShowerListTest, AnEndlessLineIsABadLine) {
+  ASSERT_EQ(Read("!" + std::string(65535, 'x') + "\nBAD\n"), 0);
+  EXPECT_NE(output.find("(line 2)!"), std::string::npos) << output;
+
+  std::filesystem::remove(dir.File("zelvar.shw"));
+  std::filesystem::create_symlink("/dev/zero", dir.File("zelvar.shw"));
+  ASSERT_EQ(ReadAgain(), 0);
+  EXPECT_NE(output.find("corrupt!\n       Line too long (line 1)!"), std::string::npos) << output;
+}
+
 TEST_F(ShowerListTest, FieldsConvertAsTheListFormatSays) {
   // CRLF line ends, octal and hexadecimal integers, a name over 19
   // characters, extra fields at the end.
