@@ -86,8 +86,8 @@ void BM_WcslibTanPixelToWorld(benchmark::State& state) {
   std::vector<int> status(kPixels);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      pixels[2 * (y * kWidth + x)] = x + 1.0;
-      pixels[2 * (y * kWidth + x) + 1] = y + 1.0;
+      pixels[static_cast<std::size_t>(2 * (y * kWidth + x))] = x + 1.0;
+      pixels[static_cast<std::size_t>(2 * (y * kWidth + x) + 1)] = y + 1.0;
     }
   }
   for (auto _ : state) {

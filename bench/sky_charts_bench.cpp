@@ -123,25 +123,27 @@ void BM_WcslibSinPairs(benchmark::State& state) {
   std::vector<wcsprm> wcs(kCharts);
   std::vector<std::vector<double>> world(kCharts);
   for (int c = 0; c < kCharts; ++c) {
+    wcsprm& w = wcs[static_cast<std::size_t>(c)];
+    std::vector<double>& sky = world[static_cast<std::size_t>(c)];
     const double radius = c < NumOfFixedCharts ? (kWidth / 2) / 0.85 : (kWidth / 2) / viewSize * 180.0;
-    wcs[c].flag = -1;
-    if (wcsini(1, 2, &wcs[c]) != 0) std::abort();
-    std::snprintf(wcs[c].ctype[0], 72, "%s", "RA---SIN");
-    std::snprintf(wcs[c].ctype[1], 72, "%s", "DEC--SIN");
-    wcs[c].crval[0] = kCentreRa[c];
-    wcs[c].crval[1] = kCentreDe[c];
-    wcs[c].crpix[0] = kWidth / 2 + 1.0;
-    wcs[c].crpix[1] = kHeight / 2 + 1.0;
-    wcs[c].lonpole = 180.0;
-    wcs[c].altlin |= 2;
-    wcs[c].cd[0] = -180.0 / (kPi * radius);
-    wcs[c].cd[3] = 180.0 / (kPi * radius);
-    if (wcsset(&wcs[c]) != 0) std::abort();
+    w.flag = -1;
+    if (wcsini(1, 2, &w) != 0) std::abort();
+    std::snprintf(w.ctype[0], 72, "%s", "RA---SIN");
+    std::snprintf(w.ctype[1], 72, "%s", "DEC--SIN");
+    w.crval[0] = kCentreRa[c];
+    w.crval[1] = kCentreDe[c];
+    w.crpix[0] = kWidth / 2 + 1.0;
+    w.crpix[1] = kHeight / 2 + 1.0;
+    w.lonpole = 180.0;
+    w.altlin |= 2;
+    w.cd[0] = -180.0 / (kPi * radius);
+    w.cd[3] = 180.0 / (kPi * radius);
+    if (wcsset(&w) != 0) std::abort();
     for (const TestStar& s : TheSetting().catalogue) {
       if (s.magnitude > limit) break;
       if (c < NumOfFixedCharts && s.magnitude > 4.7F) continue;
-      world[c].push_back(s.raHours * 15.0);
-      world[c].push_back(s.deDeg);
+      sky.push_back(s.raHours * 15.0);
+      sky.push_back(s.deDeg);
     }
   }
   std::size_t most = 0;
@@ -150,7 +152,8 @@ void BM_WcslibSinPairs(benchmark::State& state) {
   std::vector<int> status(most);
   for (auto _ : state) {
     for (int c = 0; c < kCharts; ++c) {
-      wcss2p(&wcs[c], static_cast<int>(world[c].size() / 2), 2, world[c].data(), phi.data(), theta.data(),
+      const auto i = static_cast<std::size_t>(c);
+      wcss2p(&wcs[i], static_cast<int>(world[i].size() / 2), 2, world[i].data(), phi.data(), theta.data(),
              image.data(), pixel.data(), status.data());
       benchmark::DoNotOptimize(pixel.data());
     }

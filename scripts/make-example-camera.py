@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes examples/pal-camera.ref, the reference star file of a synthetic PAL camera.
+"""Writes examples/pal-camera.ref, the reference star file of a synthetic PAL
+camera, and examples/pal-camera.bmp, the camera's reference image.
 
 The camera is made up, so that its projection is known exactly:
 
@@ -22,15 +23,22 @@ The camera is made up, so that its projection is known exactly:
       V - 0.25 (B-V) = -2.5 log10(pixel sum) + 10,
   a camera that sees red stars a little brighter, with its limit near 7 mag.
 
+- Image: the frame as an 8-bit grey BMP (bottom row first, a grey colour
+  table), a dark sky of level 16 with every star a round Gaussian spot of
+  sigma 2 pixels centred on its pixel position, whose grey values above the
+  sky add up to the star's pixel sum (rounded, at most 255).
+
 The end-to-end tests of the tool compute the azimuth and altitude of frame
 pixels from the same constants (see tests/tool/field_of_view_line_test.cpp);
 change them together.
 
-Usage: scripts/make-example-camera.py [output]   (default examples/pal-camera.ref)
+Usage: scripts/make-example-camera.py [output]   (default examples/pal-camera.ref;
+the image goes beside it, with the extension .bmp)
 """
 
 import math
 import os
+import struct
 import sys
 
 WIDTH, HEIGHT = 384, 288
@@ -70,6 +78,30 @@ def pixel_to_sky(x, y):
     return (math.degrees(ra) / 15.0) % 24.0, math.degrees(de)
 
 
+SKY_LEVEL = 16
+SPOT_SIGMA_PX = 2.0
+
+
+def write_image(path, stars):
+    """stars: (x, y, pixel sum).  Writes the frame as an 8-bit grey BMP."""
+    frame = [[float(SKY_LEVEL)] * WIDTH for _ in range(HEIGHT)]
+    reach = int(4 * SPOT_SIGMA_PX) + 1
+    for x, y, pixel_sum in stars:
+        peak = pixel_sum / (2.0 * math.pi * SPOT_SIGMA_PX ** 2)
+        for row in range(max(0, int(y) - reach), min(HEIGHT, int(y) + reach + 1)):
+            for column in range(max(0, int(x) - reach), min(WIDTH, int(x) + reach + 1)):
+                r2 = (column - x) ** 2 + (row - y) ** 2
+                frame[row][column] += peak * math.exp(-r2 / (2.0 * SPOT_SIGMA_PX ** 2))
+    palette = b"".join(bytes((g, g, g, 0)) for g in range(256))
+    pixels = b"".join(bytes(min(255, round(v)) for v in frame[row])
+                      for row in reversed(range(HEIGHT)))  # bottom row first; 384 needs no padding
+    offset = 14 + 40 + len(palette)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 8, 0, len(pixels), 2835, 2835, 256, 0)
+    with open(path, "wb") as out:
+        out.write(header + info + palette + pixels)
+
+
 def main():
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "examples", "pal-camera.ref")
@@ -77,6 +109,7 @@ def main():
     for dx, dy in OFFSETS:
         stars.append((CENTER_X + dx, CENTER_Y + dy))
         stars.append((CENTER_X - dx, CENTER_Y - dy))
+    spots = []
     lines = [
         "SiteCode 4711",
         "Longitude 13.250000",
@@ -100,10 +133,12 @@ def main():
         color = COLORS[i % len(COLORS)]
         pixel_sum = round(10.0 ** ((ZERO_POINT - magnitude + COLOR_TERM * color) / 2.5))
         ra, de = pixel_to_sky(x, y)
+        spots.append((x, y, pixel_sum))
         lines.append("RefStar%i %4.1f %4.1f %9i %10.6f %10.6f %7.3f %7.3f"
                      % (i + 1, magnitude, color, pixel_sum, ra, de, x, y))
     with open(path, "w", encoding="ascii", newline="\n") as out:
         out.write("\n".join(lines) + "\n")
+    write_image(os.path.splitext(path)[0] + ".bmp", spots)
 
 
 if __name__ == "__main__":

@@ -61,7 +61,9 @@ std::string EditLine(EditedLine* line, LineEditKey key) {
       if (cursor == 0) return "";
       line->cursor = PreviousCharacter(text, cursor);
       text.erase(line->cursor, cursor - line->cursor);
-      return "\b" + RedrawTail(*line);
+      // Appended, not "\b" + RedrawTail(...): GCC 12 at -O3 takes an insertion
+      // at the front of the temporary for an overlapping copy (-Wrestrict).
+      return std::string("\b").append(RedrawTail(*line));
     case LineEditKey::Delete:
       if (cursor == text.size()) return "";
       text.erase(cursor, NextCharacter(text, cursor) - cursor);

@@ -57,7 +57,8 @@ TEST_P(PolynomialFit, GivesTheLeastSquaresPolynomialOfItsDegree) {
   Fit fit = AtWholeSeconds(c.points, c.along);
   fit.Run(FitPathPolynomial);
   const double mean = (c.points - 1) / 2.0;
-  for (int k = 0; k < c.points; ++k) EXPECT_NEAR(fit.fitted[k], c.fitted(k - mean), 1e-9) << k;
+  for (int k = 0; k < c.points; ++k)
+    EXPECT_NEAR(fit.fitted[static_cast<std::size_t>(k)], c.fitted(k - mean), 1e-9) << k;
   EXPECT_NEAR(fit.velocity, c.velocity, 1e-5 * std::fmax(1.0, std::fabs(c.velocity)));
 }
 
@@ -98,7 +99,7 @@ TEST(PolynomialFit, WildFlaggedPointChangesNothing) {
   wild.excluded.push_back(1);
   clean.Run(FitPathPolynomial);
   wild.Run(FitPathPolynomial);
-  for (int k = 0; k < 12; ++k) EXPECT_NEAR(wild.fitted[k], clean.fitted[k], 1e-9) << k;
+  for (std::size_t k = 0; k < 12; ++k) EXPECT_NEAR(wild.fitted[k], clean.fitted[k], 1e-9) << k;
   EXPECT_NEAR(wild.fitted[12], 0.1 * 6.5 * 6.5 * 6.5 - 6.5, 1e-9);
   EXPECT_EQ(wild.velocity, clean.velocity);
 }
@@ -110,7 +111,7 @@ TEST(PolynomialFit, SingularSystemsDropToALowerDegree) {
   two.times = {0, 0, 0, 0, 1, 1, 1, 1};
   two.along = {1, 1, 1, 1, 3, 3, 3, 3};
   two.Run(FitPathPolynomial);
-  for (int k = 0; k < 8; ++k) EXPECT_NEAR(two.fitted[k], two.along[k], 1e-12) << k;
+  for (std::size_t k = 0; k < 8; ++k) EXPECT_NEAR(two.fitted[k], two.along[k], 1e-12) << k;
   EXPECT_NEAR(two.velocity, 2.0, 1e-6);
 
   // Five points at one time: no line; their mean, speed 0.
@@ -118,7 +119,7 @@ TEST(PolynomialFit, SingularSystemsDropToALowerDegree) {
   one.times = {4, 4, 4, 4, 4};
   one.along = {1, 2, 3, 4, 5};
   one.Run(FitPathPolynomial);
-  for (int k = 0; k < 5; ++k) EXPECT_NEAR(one.fitted[k], 3.0, 1e-12) << k;
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_NEAR(one.fitted[k], 3.0, 1e-12) << k;
   EXPECT_EQ(one.velocity, 0.0F);
 
   // A single used point: its position.
@@ -127,7 +128,7 @@ TEST(PolynomialFit, SingularSystemsDropToALowerDegree) {
   single.along = {5, 7, 9};
   single.excluded = {1, 0, 1};
   single.Run(FitPathPolynomial);
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(single.fitted[k], 7.0) << k;
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(single.fitted[k], 7.0) << k;
   EXPECT_EQ(single.velocity, 0.0F);
 }
 
@@ -155,7 +156,8 @@ TEST(SegmentSpeedFit, ExactForASpeedThatChangesAtAConstantRate) {
       fit.along.push_back(0.5 * k + 0.1 * 0.25 * k * k);
     }
     fit.Run(FitPathVelocity);
-    for (int k = 0; k < n; ++k) EXPECT_NEAR(fit.fitted[k], fit.along[k], 1e-12) << n << " " << k;
+    for (std::size_t k = 0; k < fit.along.size(); ++k)
+      EXPECT_NEAR(fit.fitted[k], fit.along[k], 1e-12) << n << " " << k;
     EXPECT_NEAR(fit.velocity, 1.0, 1e-6) << n;
   }
 }
@@ -181,7 +183,7 @@ TEST(SegmentSpeedFit, FlaggedPointIsLeftOutOfTheOffset) {
   fit.along = {0, 0.5, 2.0, 1.5, 2.0, 2.5};
   fit.excluded = {0, 0, 1, 0, 0, 0};
   fit.Run(FitPathVelocity);
-  for (int k = 0; k < 6; ++k) EXPECT_NEAR(fit.fitted[k], 0.5 * k, 1e-12) << k;
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(fit.fitted[static_cast<std::size_t>(k)], 0.5 * k, 1e-12) << k;
   EXPECT_NEAR(fit.velocity, 0.5, 1e-7);
 }
 
@@ -191,7 +193,7 @@ TEST(SegmentSpeedFit, PairsAtOneTimeMakeNoSegment) {
   fit.times = {0, 1, 1, 2, 3};
   fit.along = {0, 1, 1, 2, 3};
   fit.Run(FitPathVelocity);
-  for (int k = 0; k < 5; ++k) EXPECT_NEAR(fit.fitted[k], fit.along[k], 1e-12) << k;
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_NEAR(fit.fitted[k], fit.along[k], 1e-12) << k;
   EXPECT_NEAR(fit.velocity, 1.0, 1e-7);
 
   // No segment at all: positions kept, speed 0.

@@ -54,7 +54,7 @@ TEST_F(RadiantArcTest, HandCaseOnTheEquatorWithTheFirstPointAtTheZenith) {
 
   Image expected(kWidth * kHeight, 0);
   DrawLineArrow(expected.data(), 192, 143, 168, 143, 255, 1, 0);
-  for (int x = 236; x <= 349; ++x) expected[143 * kWidth + x] = 32;
+  for (int x = 236; x <= 349; ++x) expected[static_cast<std::size_t>(143 * kWidth + x)] = 32;
   EXPECT_TRUE(SameImage(expected, charts[3], kWidth));
   for (const int c : {0, 1, 4, 5, 6, 8}) EXPECT_EQ(Lit(charts[c]), 0) << "chart " << c;
   // The western end of the arc, 44 deg from the equator's 18 h point, shows
@@ -132,7 +132,7 @@ TEST_P(RadiantArcCaseTest, EqualsTheSegmentsOfIndependentArcPoints) {
   const double lstDeg = (k.sidereal0h + ut * kSiderealPerSolar) * 15.0;
   bool above[18];
   int belowHorizon = 0;
-  for (int j = 0; j < 18; ++j) {
+  for (std::size_t j = 0; j < 18; ++j) {
     const double altitude =
         textbook::ToHorizontal(lstDeg, k.arc[j][0] / 15.0, k.arc[j][1], k.latitude).altitude;
     EXPECT_GT(std::fabs(altitude), 1e-6) << "point " << j << " on the horizon";
@@ -155,7 +155,7 @@ TEST_P(RadiantArcCaseTest, EqualsTheSegmentsOfIndependentArcPoints) {
       DrawLineArrow(expected.data(), p0.x, p0.y, pN.x, pN.y, 255, 1, 0);
     }
     const Image arrowOnly = expected;
-    for (int j = 0; j < 17; ++j) {
+    for (std::size_t j = 0; j < 17; ++j) {
       const ChartPixel a = chart.Project(k.arc[j][0], k.arc[j][1], kAnywhere);
       const ChartPixel b = chart.Project(k.arc[j + 1][0], k.arc[j + 1][1], kAnywhere);
       if (!a.shown || !b.shown || !above[j] || !above[j + 1]) continue;

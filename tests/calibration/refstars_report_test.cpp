@@ -13,7 +13,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <numbers>
 #include <string>
 #include <utility>
 
@@ -32,8 +31,6 @@ using testing::Not;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDeg = kPi / 180.0;
 const std::string kDegree = "\xC2\xB0";  // the degree sign as the printer writes it
 
 __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {

@@ -96,9 +96,9 @@ TEST_F(StarCatalogTest, ListModeGivesTheCatalogueStarsOfTheFrameAtTheirPixels) {
   const std::vector<TestStar> catalogue = ReadTestCatalog(brightStars);
   WcsTanCamera wcs(Camera());
   for (int i = 0; i < count; ++i) {
-    const RefStar& e = list[i];
+    const RefStar& e = list[static_cast<std::size_t>(i)];
     if (i > 0) {
-      EXPECT_GE(e.Magnitude, list[i - 1].Magnitude);
+      EXPECT_GE(e.Magnitude, list[static_cast<std::size_t>(i - 1)].Magnitude);
     }
     EXPECT_LE(e.Magnitude, 5.0F);
     EXPECT_EQ(e.PixelSum, 1234);
@@ -111,7 +111,7 @@ TEST_F(StarCatalogTest, ListModeGivesTheCatalogueStarsOfTheFrameAtTheirPixels) {
     ASSERT_TRUE(wcs.SkyToPixel(e.Ra, e.De, &x, &y));
     EXPECT_NEAR(e.X, x, 1.0);
     EXPECT_NEAR(e.Y, y, 1.0);
-    for (int k = 0; k < i; ++k) {
+    for (std::size_t k = 0; k < static_cast<std::size_t>(i); ++k) {
       EXPECT_FALSE(std::fabs(list[k].X - std::floor(e.X + 0.5F)) < 2.0F &&
                    std::fabs(list[k].Y - std::floor(e.Y + 0.5F)) < 2.0F)
           << "entries " << k << " and " << i;
@@ -153,8 +153,8 @@ TEST_F(StarCatalogTest, ImageModeDrawsEveryStarAsARingOneWiderPerMagnitude) {
   EXPECT_EQ(unchanged, kUntouched);
 
   // Each listed star's ring of city-block radius floor(limit - magnitude + 1).
-  auto at = [&](int x, int y) { return image[static_cast<std::size_t>(y) * kWidth + x]; };
-  for (int i = 0; i < count; ++i) {
+  auto at = [&](int x, int y) { return image[static_cast<std::size_t>(y * kWidth + x)]; };
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
     const int cx = static_cast<int>(std::floor(list[i].X + 0.5F));
     const int cy = static_cast<int>(std::floor(list[i].Y + 0.5F));
     const int ring = static_cast<int>(std::floor(5.0F - list[i].Magnitude + 1.0F));
@@ -193,11 +193,11 @@ TEST_F(StarCatalogTest, ABrighterLaterLimitStillFillsTheListToTenAndAFainterOneA
 
   // Limit 2.5: the bright stars, then the next loaded ones up to ten entries.
   ASSERT_EQ(ListMode(2.5F), 10);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(list[i].Ra, list6[i].Ra);
+  for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(list[i].Ra, list6[i].Ra);
 
   // Limit 8: nothing fainter than the 6 loaded by the first call.
   ASSERT_EQ(ListMode(8.0F), count6);
-  for (int i = 0; i < count6; ++i) EXPECT_EQ(list[i].Ra, list6[i].Ra);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count6); ++i) EXPECT_EQ(list[i].Ra, list6[i].Ra);
 }
 
 // The local scale s (pixels per degree) and the direction phi of +x (from
@@ -209,7 +209,7 @@ TEST_F(StarCatalogTest, ABrighterLaterLimitStillFillsTheListToTenAndAFainterOneA
 // DyDDe = s cos phi.
 void StarCatalogTest::ExpectTextbookDerivatives(int count) {
   ASSERT_GT(count, 10);
-  for (int i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
     const RefStar& e = list[i];
     const double x = 2.0 * std::min(std::floor(0.5 * e.X + 0.5), kWidth / 2 - 1.0);
     const double y = 2.0 * std::min(std::floor(0.5 * e.Y + 0.5), kHeight / 2 - 1.0);
@@ -337,7 +337,7 @@ TEST_F(StarCatalogTest, WhenComputeXYCannotAllocateEverythingIsDroppedAndLoadedA
   const int count25 = ListMode(2.5F);
   ASSERT_GT(count25, 0);
   ASSERT_LT(count25, 10);
-  for (int i = 0; i < count25; ++i) EXPECT_LE(list[i].Magnitude, 2.5F);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count25); ++i) EXPECT_LE(list[i].Magnitude, 2.5F);
 }
 
 // ---------------------------------------------------------------------------
@@ -414,7 +414,7 @@ TEST_P(RingTest, TheRingGrowsByOnePerMagnitudeBrighterThanTheLimit) {
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const bool onRing = std::abs(x - 100) + std::abs(y - 100) == ring;
-      EXPECT_EQ(image[static_cast<std::size_t>(y) * kWidth + x], onRing ? 255 : 0) << x << ", " << y;
+      EXPECT_EQ(image[static_cast<std::size_t>(y * kWidth + x)], onRing ? 255 : 0) << x << ", " << y;
     }
   }
 }
@@ -464,7 +464,8 @@ TEST_P(LineTest, TheMarkedLineIsExtendedAtBothEndsWithTickAndHead) {
 
   // A quarter of the 100 pixels before the start and beyond the end.
   Image expected(kWidth * kHeight, 0);
-  for (const auto& [x, y] : {std::pair{49, 50}, {51, 50}, {50, 49}, {50, 51}}) expected[y * kWidth + x] = 255;
+  for (const auto& [x, y] : {std::pair{49, 50}, {51, 50}, {50, 49}, {50, 51}})
+    expected[static_cast<std::size_t>(y * kWidth + x)] = 255;
   if (c.drawn) DrawLineArrow(expected.data(), 150, 225, 150, 75, 255, 1, 0);
   EXPECT_EQ(image, expected);
 }

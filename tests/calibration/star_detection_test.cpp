@@ -176,7 +176,7 @@ TEST_F(StarDetectionTest, GroupBeyondTheStackIsSplitAndNothingIsLost) {
   const int found = Detect();
   EXPECT_GT(found, 1);
   long total = 0;
-  for (int i = 0; i < found; ++i) total += stars[i].PixelSum;
+  for (int i = 0; i < found; ++i) total += stars[static_cast<std::size_t>(i)].PixelSum;
   EXPECT_EQ(total, 380L * 284L);
   EXPECT_TRUE(AllCleared());
 }

@@ -20,7 +20,7 @@ Visibility Compute(float from, float to, float ra, float de, float velocity) {
 }
 
 // Element of a latitude in degrees.
-int At(int latitude) { return 90 - latitude; }
+std::size_t At(int latitude) { return static_cast<std::size_t>(90 - latitude); }
 
 // At the north pole around the winter solstice the Sun stays at about -23
 // degrees and a radiant at Dec 60 at altitude 60 all day.  Zenith
@@ -60,7 +60,7 @@ TEST_P(RadiantVisibilityLongitudeTest, LongitudesAreTakenModulo360) {
   const LongitudeCase& c = GetParam();
   const Visibility expected = Compute(139.0F, 141.0F, 48.0F, 58.0F, 60.0F);
   const Visibility v = Compute(c.from, c.to, 48.0F, 58.0F, 60.0F);
-  for (int k = 0; k < VisibilityLatitudes; ++k) EXPECT_NEAR(v[k], expected[k], 1e-4) << k;
+  for (std::size_t k = 0; k < v.size(); ++k) EXPECT_NEAR(v[k], expected[k], 1e-4) << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(Periods, RadiantVisibilityLongitudeTest,
@@ -78,7 +78,7 @@ class RadiantVisibilityNonFiniteTest : public testing::TestWithParam<NonFiniteCa
 
 TEST_P(RadiantVisibilityNonFiniteTest, GivesZeroEverywhere) {
   const Visibility v = Compute(GetParam().from, GetParam().to, 0.0F, 60.0F, 60.0F);
-  for (int k = 0; k < VisibilityLatitudes; ++k) EXPECT_EQ(v[k], 0.0F) << k;
+  for (std::size_t k = 0; k < v.size(); ++k) EXPECT_EQ(v[k], 0.0F) << k;
 }
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

@@ -341,7 +341,10 @@ TEST_F(ShowerListTest, DuplicateCodeKeepsTheFirstLine) {
 
 TEST_F(ShowerListTest, KeepsTheFirst24ActiveShowers) {
   std::string text;
-  for (int k = 0; k < 30; ++k) text += LineAt("S" + std::to_string(10 + k), 10.0 * k, 40.0);
+  for (int k = 0; k < 30; ++k) {
+    // Appended, not "S" + ...: GCC 12 at -O3 warns about the insertion (-Wrestrict).
+    text += LineAt(std::string("S").append(std::to_string(10 + k)), 10.0 * k, 40.0);
+  }
   ASSERT_EQ(Read(text), 1);
   ASSERT_EQ(count, MaxShowerEntries);
   EXPECT_STREQ(list[0].Code, "S10");

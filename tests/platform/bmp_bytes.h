@@ -25,7 +25,8 @@ inline void PutLe(std::string* out, std::size_t at, std::uint32_t value, int byt
 // the table is grey i * 255 / (entries - 1).
 inline std::string BuildBmp(const BmpShape& shape, const std::vector<std::uint8_t>& pixels) {
   const int entries = shape.colours >= 0 ? shape.colours : (shape.bits == 24 ? 0 : 1 << shape.bits);
-  const std::size_t rowBytes = (static_cast<std::size_t>(shape.width) * shape.bits + 31) / 32 * 4;
+  const std::size_t rowBytes =
+      (static_cast<std::size_t>(shape.width) * static_cast<std::size_t>(shape.bits) + 31) / 32 * 4;
   const std::size_t offset = 14 + static_cast<std::size_t>(shape.infoSize) + 4 * static_cast<std::size_t>(entries);
   const std::size_t size = offset + rowBytes * static_cast<std::size_t>(shape.height);
   std::string out(size, '\0');

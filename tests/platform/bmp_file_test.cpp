@@ -165,7 +165,8 @@ TEST_F(BmpFile, RandomlyDamagedHeadersNeverReadPastTheData) {
     const int damaged = 1 + static_cast<int>(random() % 4);
     for (int i = 0; i < damaged; ++i) {
       const std::size_t at = random() % 64;
-      bytes[at] = static_cast<char>(random() % 2 == 0 ? random() : bytes[at] ^ (1 << (random() % 8)));
+      bytes[at] = static_cast<char>(random() % 2 == 0 ? static_cast<int>(random() & 0xFF)
+                                                      : bytes[at] ^ (1 << (random() % 8)));
     }
     if (random() % 3 == 0) bytes.resize(random() % bytes.size());
     const long buf = Import(bytes);

@@ -105,7 +105,7 @@ TEST_F(ImagingObjects, ChildrenShareTheirParentsPixels) {
   MbufPut(child, row);  // child rows (1 2 3 4) and (5 6 7 8)
 
   std::vector<std::uint8_t> expected(80, 0);
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < 4; ++i) {
     expected[3 * 10 + 2 + i] = row[i];
     expected[4 * 10 + 2 + i] = row[4 + i];
   }

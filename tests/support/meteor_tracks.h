@@ -71,7 +71,7 @@ class MotionPath {
     const Vector3 east = {-std::sin(a), std::cos(a), 0.0};
     const Vector3 north = {-std::sin(d) * std::cos(a), -std::sin(d) * std::sin(a), std::cos(d)};
     const double p = m.directionDeg * d2r;
-    for (int k = 0; k < 3; ++k) tangent_[k] = std::cos(p) * north[k] + std::sin(p) * east[k];
+    for (std::size_t k = 0; k < 3; ++k) tangent_[k] = std::cos(p) * north[k] + std::sin(p) * east[k];
     pole_ = CrossOf(middle_, tangent_);
     midElapsed_ = (points - 1) * m.stepS / 2.0;
   }
@@ -91,9 +91,9 @@ class MotionPath {
     const double d2r = std::numbers::pi / 180.0;
     const double s = (TravelDeg(elapsed) - TravelDeg(midElapsed_)) * d2r;
     Vector3 v;
-    for (int k = 0; k < 3; ++k) v[k] = std::cos(s) * middle_[k] + std::sin(s) * tangent_[k];
+    for (std::size_t k = 0; k < 3; ++k) v[k] = std::cos(s) * middle_[k] + std::sin(s) * tangent_[k];
     const double c = acrossDeg * d2r;
-    for (int k = 0; k < 3; ++k) v[k] = std::cos(c) * v[k] + std::sin(c) * pole_[k];
+    for (std::size_t k = 0; k < 3; ++k) v[k] = std::cos(c) * v[k] + std::sin(c) * pole_[k];
     return v;
   }
 

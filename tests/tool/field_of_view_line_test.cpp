@@ -86,8 +86,8 @@ TEST_F(FieldOfViewLine, BorderPointsMatchTheCameraProjection) {
   for (const Pixel p : {Pixel{1, 0, 0}, Pixel{11, 0, 287}, Pixel{21, 383, 287},
                         Pixel{31, 383, 0}, Pixel{40, 38, 0}}) {
     const textbook::Horizontal expected = ExampleCameraHorizontal(p.x, p.y);
-    const double azimuth = std::stod(fields[5 + 2 * (p.pair - 1)]);
-    const double altitude = std::stod(fields[6 + 2 * (p.pair - 1)]);
+    const double azimuth = std::stod(fields[static_cast<std::size_t>(5 + 2 * (p.pair - 1))]);
+    const double altitude = std::stod(fields[static_cast<std::size_t>(6 + 2 * (p.pair - 1))]);
     // One printed decimal: half a unit of it, and a little for the fit.
     const double azimuthError = std::remainder(azimuth - expected.azimuth, 360.0);
     EXPECT_LE(std::fabs(azimuthError), 0.055) << "pair " << p.pair << ": " << azimuth;
