@@ -102,6 +102,18 @@ window_focused() {
   [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
 }
 
+# Like window_focused, but finds the window anew first: SDL may replace the
+# window it first mapped by another one (a new identifier) when it sets up
+# the drawing of its frame, so the first one found may be gone.
+newest_window_focused() {
+  local found
+  found=$(xdotool search --all --onlyvisible --pid "$kestrix_pid" --name '^Kestrix$' 2>/dev/null | tail -1) ||
+    true
+  [ -n "$found" ] || return 1
+  window=$found
+  window_focused
+}
+
 # Starts kestrix with the dialog's answers from a file, waits until its own
 # window (found by its process id) is mapped and has the keyboard focus;
 # sets window to the window's id.  Screen dumps of earlier runs are removed,
@@ -115,7 +127,7 @@ start_kestrix() {
   window=$(timeout 60 xdotool search --sync --all --onlyvisible --pid "$kestrix_pid" --name '^Kestrix$' |
            head -1) || true
   [ -n "$window" ] || fail "no window appeared"
-  wait_for window_focused || fail "the window did not take the keyboard focus"
+  wait_for newest_window_focused || fail "the window did not take the keyboard focus"
 }
 
 # Waits until kestrix has ended; sets status to its exit status.
