@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/case_name.h"
@@ -38,6 +39,13 @@ constexpr Part kParts[] = {
     {"platform/display_connection.", "terminal"},
     {"platform/line_editor.", "terminal"},
     {"platform/", "platform"},  // devices and imaging
+    // The rooms of the calibration; its top (records, plate, sky to pixel,
+    // drawing) is "calibration".
+    {"calibration/geometry/", "geometry"},
+    {"calibration/refstar_file/", "refstar_file"},
+    {"calibration/frame_analysis/", "frame_analysis"},
+    {"calibration/meteor_path/", "meteor_path"},
+    {"calibration/charts/", "charts"},
     {"calibration/", "calibration"},
     {"ephemeris/", "ephemeris"},
     {"station/", "station"},
@@ -51,16 +59,33 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"terminal", {"platform"}},
     {"messages", {"common"}},
     {"keys", {"messages", "common", "platform", "terminal"}},
-    {"calibration", {"messages", "common"}},
-    {"ephemeris", {"calibration", "messages", "common"}},
+    // The calibration from the bottom up: the geometry, then the top of the
+    // folder, then the rooms that stand on it; the frame analysis projects
+    // the star catalogue of the charts.
+    {"geometry", {"messages", "common"}},
+    {"calibration", {"geometry", "messages", "common"}},
+    {"refstar_file", {"calibration", "geometry", "messages", "common"}},
+    {"meteor_path", {"calibration", "geometry", "messages", "common"}},
+    {"charts", {"calibration", "geometry", "messages", "common"}},
+    {"frame_analysis", {"charts", "calibration", "geometry", "messages", "common"}},
+    {"ephemeris",
+     {"calibration", "geometry", "refstar_file", "frame_analysis", "meteor_path", "charts", "messages",
+      "common"}},
     {"station", {"platform", "messages", "common"}},
-    {"tool", {"keys", "messages", "common", "calibration", "ephemeris", "station", "platform"}},
+    {"tool",
+     {"keys", "messages", "common", "calibration", "geometry", "refstar_file", "frame_analysis",
+      "meteor_path", "charts", "ephemeris", "station", "platform"}},
 };
 
-// Part of a path relative to src/, or "" when the table has none.
+// Part of a path relative to src/, or "" when the table has none.  A folder's
+// prefix covers the files directly in it, so that a new subfolder needs a
+// row of its own.
 std::string PartOf(const std::string& path) {
   for (const Part& part : kParts) {
-    if (path.starts_with(part.prefix)) return part.name;
+    const std::string_view prefix = part.prefix;
+    if (!path.starts_with(prefix)) continue;
+    if (prefix.ends_with('/') && path.find('/', prefix.size()) != std::string::npos) continue;
+    return part.name;
   }
   return "";
 }
@@ -180,7 +205,26 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"ToolNotTheKeyboard", "tool/dialog.cpp", "platform/keyboard.h", false},
         RuleCase{"CommonNotTheCalibration", "common/globals.cpp", "calibration/calibration.h", false},
         RuleCase{"NothingFromTests", "calibration/plate.cpp", "support/plate_support.h", false},
-        RuleCase{"NewFolderUnknown", "charts/chart.cpp", "common/globals.h", false}),
+        RuleCase{"NewFolderUnknown", "charts/chart.cpp", "common/globals.h", false},
+        RuleCase{"CalibrationTopUsesTheGeometry", "calibration/plate.cpp", "calibration/geometry/sphere.h",
+                 true},
+        RuleCase{"GeometryNotTheCalibrationTop", "calibration/geometry/sphere.cpp", "calibration/plate.h",
+                 false},
+        RuleCase{"CalibrationTopNotARoom", "calibration/plate.cpp", "calibration/refstar_file/refstars.h",
+                 false},
+        RuleCase{"RoomUsesTheCalibrationTop", "calibration/refstar_file/refstars.cpp",
+                 "calibration/calibration.h", true},
+        RuleCase{"RoomUsesTheGeometry", "calibration/meteor_path/path_alt_az.cpp",
+                 "calibration/geometry/path_frame.h", true},
+        RuleCase{"RefStarFileNotTheFrameAnalysis", "calibration/refstar_file/refstars.cpp",
+                 "calibration/frame_analysis/star_detection.h", false},
+        RuleCase{"FrameAnalysisUsesTheCatalogue", "calibration/frame_analysis/frame_analysis.cpp",
+                 "calibration/charts/star_catalog.h", true},
+        RuleCase{"ChartsNotTheFrameAnalysis", "calibration/charts/star_catalog.cpp",
+                 "calibration/frame_analysis/star_detection.h", false},
+        RuleCase{"MeteorPathNotTheCharts", "calibration/meteor_path/meteor_path.cpp",
+                 "calibration/charts/sky_charts.h", false},
+        RuleCase{"NewRoomUnknown", "calibration/photometry/gamma.cpp", "calibration/calibration.h", false}),
     CaseName());
 
 }  // namespace
