@@ -12,9 +12,9 @@
 #include <numbers>
 #include <vector>
 
+#include "calibration/calibration.h"
 #include "calibration/charts/sky_charts.h"
 #include "calibration/charts/star_catalog.h"
-#include "calibration/meteor_track.h"
 #include "calibration/shower_entry.h"
 #include "common/globals.h"
 #include "support/catalog_file.h"

@@ -16,7 +16,6 @@
 #include <cstdint>
 
 #include "calibration/calibration.h"
-#include "calibration/meteor_track.h"
 #include "calibration/shower_entry.h"
 
 inline constexpr int NumOfFixedCharts = 9;

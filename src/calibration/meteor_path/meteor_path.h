@@ -9,7 +9,6 @@
 #pragma once
 
 #include "calibration/calibration.h"
-#include "calibration/meteor_track.h"
 #include "common/allocation.h"
 
 // plate: read only, passed on to ComputePathAltAz; track: read and written

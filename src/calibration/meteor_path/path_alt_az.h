@@ -2,7 +2,6 @@
 #pragma once
 
 #include "calibration/calibration.h"
-#include "calibration/meteor_track.h"
 
 // plate: Latitude (degrees) and SiderealTime0h (hours, the local sidereal
 // time at 0h UT of the date to which ObservationTime belongs); track: the
