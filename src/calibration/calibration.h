@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "common/globals.h"
-
 // Room for reference stars in one PlateSolution.
 inline constexpr std::int32_t MaxRefStars = 99999;
 

@@ -6,7 +6,7 @@
 
 #include "calibration/calibration.h"
 #include "calibration/frame_analysis/star_detection.h"
-#include "common/globals.h"
+#include "common/values.h"
 
 // Returns ObservationDate and ObservationTime with the second cut to a
 // whole number: the instant to which a written file refers.

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "common/globals.h"
+#include "common/values.h"
 
 // alpha, delta: radians; out: unit vector (float32).
 void SphericalToVector(float alpha, float delta, float out[3]);
