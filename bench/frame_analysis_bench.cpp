@@ -20,9 +20,9 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "calibration/frame_analysis.h"
-#include "calibration/star_catalog.h"
-#include "calibration/star_detection.h"
+#include "calibration/charts/star_catalog.h"
+#include "calibration/frame_analysis/frame_analysis.h"
+#include "calibration/frame_analysis/star_detection.h"
 #include "common/globals.h"
 #include "support/catalog_file.h"
 #include "support/plate_support.h"

@@ -10,7 +10,7 @@
 #include <numbers>
 #include <vector>
 
-#include "calibration/meteor_path.h"
+#include "calibration/meteor_path/meteor_path.h"
 #include "common/globals.h"
 #include "support/meteor_tracks.h"
 #include "support/plate_support.h"

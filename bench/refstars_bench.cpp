@@ -11,8 +11,8 @@
 #include <numbers>
 #include <string>
 
-#include "calibration/least_squares.h"
-#include "calibration/refstars.h"
+#include "calibration/geometry/least_squares.h"
+#include "calibration/refstar_file/refstars.h"
 #include "common/globals.h"
 #include "support/plate_support.h"
 #include "support/refstar_file.h"

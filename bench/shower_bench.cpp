@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "calibration/calibration.h"
-#include "calibration/meteor_track.h"
 #include "calibration/shower_entry.h"
 #include "common/globals.h"
 #include "common/units.h"

@@ -14,8 +14,8 @@
 #include <numbers>
 #include <vector>
 
-#include "calibration/sky_charts.h"
-#include "calibration/star_catalog.h"
+#include "calibration/charts/sky_charts.h"
+#include "calibration/charts/star_catalog.h"
 #include "common/globals.h"
 #include "support/catalog_file.h"
 #include "support/plate_support.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "calibration/star_catalog.h"
+#include "calibration/charts/star_catalog.h"
 #include "common/globals.h"
 #include "support/catalog_file.h"
 #include "support/ratio_reporter.h"

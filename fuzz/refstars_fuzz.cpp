@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "calibration/calibration.h"
-#include "calibration/refstars.h"
+#include "calibration/refstar_file/refstars.h"
 #include "common/globals.h"
 #include "support/fuzz_support.h"
 

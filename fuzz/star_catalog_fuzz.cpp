@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "calibration/calibration.h"
-#include "calibration/star_catalog.h"
+#include "calibration/charts/star_catalog.h"
 #include "common/globals.h"
 #include "support/fuzz_support.h"
 #include "support/synthetic_camera.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Prints the reference arc points of tests/calibration/radiant_arc_test.cpp.
+"""Prints the reference arc points of tests/calibration/charts/radiant_arc_test.cpp.
 
 Independent of the code under test: ERFA (python3-erfa) for the altitude, the
 path length and the position angle, astropy (python3-astropy) for the offsets

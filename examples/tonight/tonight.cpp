@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "calibration/calibration.h"
-#include "calibration/sphere.h"
+#include "calibration/geometry/sphere.h"
 #include "common/globals.h"
 #include "ephemeris/night_report.h"
 #include "ephemeris/shower_list.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "calibration/least_squares.h"
+#include "calibration/geometry/least_squares.h"
 
 std::int16_t PlateConstantCount(int order) {
   return static_cast<std::int16_t>((order + 1) * (order + 2) / 2);

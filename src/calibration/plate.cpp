@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "calibration/least_squares.h"
-#include "calibration/sphere.h"
+#include "calibration/geometry/least_squares.h"
+#include "calibration/geometry/sphere.h"
 #include "common/globals.h"
 #include "common/units.h"
 #include "tool/console/messages.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "calibration/sphere.h"
+#include "calibration/geometry/sphere.h"
 #include "common/units.h"
 #include "ephemeris/astro_basics.h"
 #include "ephemeris/nutation.h"

@@ -7,7 +7,7 @@
 // arithmetic.
 #pragma once
 
-#include "calibration/path_frame.h"
+#include "calibration/geometry/path_frame.h"
 
 // x: any value; returns asin of x clamped to [-1, 1].
 double ClampedAsin(double x);
@@ -26,7 +26,7 @@ double ZenithAttractionFactor(double velocity);
 double ZenithAttraction(double altitude, double factor);
 
 // The great circle of a meteor's path, oriented from its first point to its
-// last, as a frame whose equator is the circle (calibration/path_frame.h):
+// last, as a frame whose equator is the circle (calibration/geometry/path_frame.h):
 // a sky position has a latitude b from the circle, positive on the side of
 // the circle's pole u1 x u2 (the pole about which the path runs
 // counter-clockwise), and a longitude l along it, counted here from the

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "calibration/calibration.h"
-#include "calibration/meteor_track.h"
 #include "calibration/shower_entry.h"
 
 // track: a meteor whose mean path (MeanRa hours, MeanDe degrees, first and

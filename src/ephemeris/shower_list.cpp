@@ -12,8 +12,8 @@
 #include <system_error>
 #include <vector>
 
-#include "calibration/refstar_tokens.h"
-#include "calibration/sphere.h"
+#include "calibration/geometry/sphere.h"
+#include "calibration/refstar_file/refstar_tokens.h"
 #include "common/globals.h"
 #include "common/paths.h"
 #include "common/units.h"

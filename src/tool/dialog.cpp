@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/globals.h"
 #include "tool/console/keys.h"
 
 const ColorEntry ColorTable[ColorCount] = {

@@ -2,7 +2,7 @@
 // the camera's name, video norm, station type and colour.
 #pragma once
 
-#include "common/globals.h"
+#include "common/values.h"
 
 // One colour the operator can choose: the name shown in the dialog and the
 // six hexadecimal digits written into the output line.

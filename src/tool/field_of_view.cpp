@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "calibration/horizontal.h"
+#include "calibration/geometry/horizontal.h"
 #include "calibration/plate.h"
 #include "common/globals.h"
 #include "tool/output_line.h"

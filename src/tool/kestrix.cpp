@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "calibration/calibration.h"
-#include "calibration/refstars.h"
-#include "calibration/sphere.h"
+#include "calibration/geometry/sphere.h"
+#include "calibration/refstar_file/refstars.h"
 #include "common/globals.h"
 #include "tool/console/cp437.h"
 #include "tool/console/log_files.h"

@@ -4,7 +4,6 @@
 #include <numbers>
 
 #include "calibration/plate.h"
-#include "common/globals.h"
 #include "support/case_name.h"
 #include "support/plate_support.h"
 

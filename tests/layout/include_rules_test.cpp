@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/case_name.h"
@@ -38,29 +39,74 @@ constexpr Part kParts[] = {
     {"platform/display_connection.", "terminal"},
     {"platform/line_editor.", "terminal"},
     {"platform/", "platform"},  // devices and imaging
+    // The rooms of the calibration; its top (records, plate, sky to pixel,
+    // drawing) is "calibration".
+    {"calibration/geometry/", "geometry"},
+    {"calibration/refstar_file/", "refstar_file"},
+    {"calibration/frame_analysis/", "frame_analysis"},
+    {"calibration/meteor_path/", "meteor_path"},
+    {"calibration/charts/", "charts"},
     {"calibration/", "calibration"},
+    // The ephemeris core: modules that take what they need as arguments and
+    // read no setting.  The rest of the folder is the edge: the night report
+    // and the shower list and assignment read settings, the planetary series
+    // are loaded from the data directory, and the night events load them.
+    {"ephemeris/astro_basics.", "ephemeris_core"},
+    {"ephemeris/calendar.", "ephemeris_core"},
+    {"ephemeris/nutation.", "ephemeris_core"},
+    {"ephemeris/radiant_geometry.", "ephemeris_core"},
+    {"ephemeris/radiant_probability.", "ephemeris_core"},
+    {"ephemeris/radiant_visibility.", "ephemeris_core"},
+    {"ephemeris/rise_set.", "ephemeris_core"},
+    {"ephemeris/series_cosine.", "ephemeris_core"},
+    {"ephemeris/series_tables.", "ephemeris_core"},
+    {"ephemeris/solar_longitude.", "ephemeris_core"},
+    {"ephemeris/sun_moon.", "ephemeris_core"},
     {"ephemeris/", "ephemeris"},
     {"station/", "station"},
+    {"common/globals.", "settings"},  // the shared settings; their value types are common
     {"common/", "common"},
 };
 
 // What each part may include besides itself: the one table of the rules.
+// The geometry and the ephemeris core never include the settings: pure
+// cores, settings at the edge.
 const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"common", {}},
+    {"settings", {"common"}},
     {"platform", {"terminal"}},
     {"terminal", {"platform"}},
-    {"messages", {"common"}},
-    {"keys", {"messages", "common", "platform", "terminal"}},
-    {"calibration", {"messages", "common"}},
-    {"ephemeris", {"calibration", "messages", "common"}},
-    {"station", {"platform", "messages", "common"}},
-    {"tool", {"keys", "messages", "common", "calibration", "ephemeris", "station", "platform"}},
+    {"messages", {"settings", "common"}},
+    {"keys", {"messages", "settings", "common", "platform", "terminal"}},
+    // The calibration from the bottom up: the geometry, then the top of the
+    // folder, then the rooms that stand on it; the frame analysis projects
+    // the star catalogue of the charts.
+    {"geometry", {"messages", "common"}},
+    {"calibration", {"geometry", "messages", "settings", "common"}},
+    {"refstar_file", {"calibration", "geometry", "messages", "settings", "common"}},
+    {"meteor_path", {"calibration", "geometry", "messages", "settings", "common"}},
+    {"charts", {"calibration", "geometry", "messages", "settings", "common"}},
+    {"frame_analysis", {"charts", "calibration", "geometry", "messages", "settings", "common"}},
+    // The core evaluates the planetary series that the edge loads.
+    {"ephemeris_core", {"ephemeris", "geometry", "common"}},
+    {"ephemeris",
+     {"ephemeris_core", "calibration", "geometry", "refstar_file", "frame_analysis", "meteor_path", "charts",
+      "messages", "settings", "common"}},
+    {"station", {"platform", "messages", "settings", "common"}},
+    {"tool",
+     {"keys", "messages", "settings", "common", "calibration", "geometry", "refstar_file", "frame_analysis",
+      "meteor_path", "charts", "ephemeris_core", "ephemeris", "station", "platform"}},
 };
 
-// Part of a path relative to src/, or "" when the table has none.
+// Part of a path relative to src/, or "" when the table has none.  A folder's
+// prefix covers the files directly in it, so that a new subfolder needs a
+// row of its own.
 std::string PartOf(const std::string& path) {
   for (const Part& part : kParts) {
-    if (path.starts_with(part.prefix)) return part.name;
+    const std::string_view prefix = part.prefix;
+    if (!path.starts_with(prefix)) continue;
+    if (prefix.ends_with('/') && path.find('/', prefix.size()) != std::string::npos) continue;
+    return part.name;
   }
   return "";
 }
@@ -129,6 +175,24 @@ TEST(IncludeRules, EveryPartHasItsRow) {
   for (const Part& part : kParts) EXPECT_EQ(kMayInclude.count(part.name), 1U) << part.name;
 }
 
+// Every prefix of the table names files of src/, so that a module renamed or
+// moved does not slip out of its part (out of the ephemeris core, say)
+// unnoticed.
+TEST(IncludeRules, EveryPrefixNamesFiles) {
+  const fs::path src = fs::path(KESTRIX_SOURCE_DIR) / "src";
+  std::set<std::string> used;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
+    const std::string file = fs::relative(entry.path(), src).generic_string();
+    for (const Part& part : kParts) {
+      if (file.starts_with(part.prefix)) {
+        used.insert(part.prefix);
+        break;
+      }
+    }
+  }
+  for (const Part& part : kParts) EXPECT_EQ(used.count(part.prefix), 1U) << part.prefix;
+}
+
 // The rules themselves, on a made-up tree: one source file that includes
 // one header.
 struct RuleCase {
@@ -180,7 +244,36 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"ToolNotTheKeyboard", "tool/dialog.cpp", "platform/keyboard.h", false},
         RuleCase{"CommonNotTheCalibration", "common/globals.cpp", "calibration/calibration.h", false},
         RuleCase{"NothingFromTests", "calibration/plate.cpp", "support/plate_support.h", false},
-        RuleCase{"NewFolderUnknown", "charts/chart.cpp", "common/globals.h", false}),
+        RuleCase{"NewFolderUnknown", "charts/chart.cpp", "common/globals.h", false},
+        RuleCase{"CalibrationTopUsesTheGeometry", "calibration/plate.cpp", "calibration/geometry/sphere.h",
+                 true},
+        RuleCase{"GeometryNotTheCalibrationTop", "calibration/geometry/sphere.cpp", "calibration/plate.h",
+                 false},
+        RuleCase{"CalibrationTopNotARoom", "calibration/plate.cpp", "calibration/refstar_file/refstars.h",
+                 false},
+        RuleCase{"RoomUsesTheCalibrationTop", "calibration/refstar_file/refstars.cpp",
+                 "calibration/calibration.h", true},
+        RuleCase{"RoomUsesTheGeometry", "calibration/meteor_path/path_alt_az.cpp",
+                 "calibration/geometry/path_frame.h", true},
+        RuleCase{"RefStarFileNotTheFrameAnalysis", "calibration/refstar_file/refstars.cpp",
+                 "calibration/frame_analysis/star_detection.h", false},
+        RuleCase{"FrameAnalysisUsesTheCatalogue", "calibration/frame_analysis/frame_analysis.cpp",
+                 "calibration/charts/star_catalog.h", true},
+        RuleCase{"ChartsNotTheFrameAnalysis", "calibration/charts/star_catalog.cpp",
+                 "calibration/frame_analysis/star_detection.h", false},
+        RuleCase{"MeteorPathNotTheCharts", "calibration/meteor_path/meteor_path.cpp",
+                 "calibration/charts/sky_charts.h", false},
+        RuleCase{"NewRoomUnknown", "calibration/photometry/gamma.cpp", "calibration/calibration.h", false},
+        RuleCase{"GeometryUsesTheValues", "calibration/geometry/sphere.h", "common/values.h", true},
+        RuleCase{"GeometryNotTheSettings", "calibration/geometry/sphere.h", "common/globals.h", false},
+        RuleCase{"EphemerisCoreUsesTheValues", "ephemeris/calendar.cpp", "common/values.h", true},
+        RuleCase{"EphemerisCoreNotTheSettings", "ephemeris/sun_moon.cpp", "common/globals.h", false},
+        RuleCase{"EphemerisCoreUsesTheSeries", "ephemeris/sun_moon.cpp", "ephemeris/planet_series.h", true},
+        RuleCase{"EphemerisCoreNotTheMessages", "ephemeris/rise_set.cpp", "tool/console/messages.h", false},
+        RuleCase{"EphemerisEdgeUsesTheSettings", "ephemeris/night_report.cpp", "common/globals.h", true},
+        RuleCase{"EphemerisEdgeUsesTheCore", "ephemeris/night_report.cpp", "ephemeris/calendar.h", true},
+        RuleCase{"CommonNotTheSettings", "common/paths.cpp", "common/globals.h", false},
+        RuleCase{"SettingsUseTheValues", "common/globals.h", "common/values.h", true}),
     CaseName());
 
 }  // namespace

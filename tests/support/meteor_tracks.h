@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "calibration/meteor_track.h"
+#include "calibration/calibration.h"
 #include "support/synthetic_camera.h"
 #include "support/wcs_camera.h"
 

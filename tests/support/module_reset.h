@@ -3,15 +3,15 @@
 // allocators.
 #pragma once
 
-#include "calibration/frame_analysis.h"
-#include "calibration/meteor_path.h"
+#include "calibration/charts/sky_charts.h"
+#include "calibration/charts/star_catalog.h"
+#include "calibration/frame_analysis/frame_analysis.h"
+#include "calibration/frame_analysis/ring_background.h"
+#include "calibration/frame_analysis/star_brightness.h"
+#include "calibration/meteor_path/meteor_path.h"
 #include "calibration/plate.h"
-#include "calibration/refstars.h"
-#include "calibration/ring_background.h"
-#include "calibration/sky_charts.h"
+#include "calibration/refstar_file/refstars.h"
 #include "calibration/sky_to_pixel.h"
-#include "calibration/star_brightness.h"
-#include "calibration/star_catalog.h"
 
 inline void ResetCalibrationModules() {
   ResetPlate();

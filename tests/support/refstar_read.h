@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "calibration/refstars.h"
+#include "calibration/refstar_file/refstars.h"
 #include "common/globals.h"
 #include "support/plate_support.h"
 #include "support/temp_dir.h"

@@ -12,10 +12,10 @@
 #include <numbers>
 #include <vector>
 
-#include "calibration/meteor_track.h"
+#include "calibration/calibration.h"
+#include "calibration/charts/sky_charts.h"
+#include "calibration/charts/star_catalog.h"
 #include "calibration/shower_entry.h"
-#include "calibration/sky_charts.h"
-#include "calibration/star_catalog.h"
 #include "common/globals.h"
 #include "support/catalog_file.h"
 #include "support/pal_frame_test.h"

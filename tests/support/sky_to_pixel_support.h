@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "calibration/charts/star_catalog.h"
 #include "calibration/sky_to_pixel.h"
-#include "calibration/star_catalog.h"
 
 // Allocations that succeed before every later one fails (see FailingAllocate).
 inline int allocationsBeforeFailure = 0;
