@@ -108,6 +108,29 @@ def refstars():
           replace("OperationMode unguided\nReferenceDate 2021 8 12\nReferenceTime 22 0 0\n",
                   "OperationMode drifting\nDriftCorrection 10 20 1\n"))
 
+    # The boundaries of the reader's unit tests: an entry on the frame's edge
+    # or with a negative pixel sum (the second entry, which makes the list
+    # invalid), an entry just inside (the last one, still valid), and noise
+    # levels that are valid but clamped to 5 to 40.
+    def with_star_field(number, field, value):
+        out = []
+        for l in lines:
+            f = l.split()
+            if f and f[0] == "RefStar%d" % number:
+                f[field] = value
+                l = " ".join(f) + "\n"
+            out.append(l)
+        return "".join(out)
+
+    write("refstars", "star-x-at-width.ref", with_star_field(2, 6, "384"))
+    write("refstars", "star-y-at-height.ref", with_star_field(2, 7, "288"))
+    write("refstars", "star-pixel-sum-negative.ref", with_star_field(2, 3, "-5"))
+    write("refstars", "star-x-0.ref", with_star_field(30, 6, "0"))
+    write("refstars", "star-y-just-inside.ref", with_star_field(30, 7, "287.99"))
+    write("refstars", "star-pixel-sum-0.ref", with_star_field(30, 3, "0"))
+    for level in ("1", "42", "45", "50"):
+        write("refstars", "noise-%s.ref" % level, replace("NoiseLevel 10.0\n", "NoiseLevel %s\n" % level))
+
 
 # --- BMP files ------------------------------------------------------------
 
