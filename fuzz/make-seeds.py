@@ -108,6 +108,29 @@ def refstars():
           replace("OperationMode unguided\nReferenceDate 2021 8 12\nReferenceTime 22 0 0\n",
                   "OperationMode drifting\nDriftCorrection 10 20 1\n"))
 
+    # The boundaries of the reader's unit tests: an entry on the frame's edge
+    # or with a negative pixel sum (the second entry, which makes the list
+    # invalid), an entry just inside (the last one, still valid), and noise
+    # levels that are valid but clamped to 5 to 40.
+    def with_star_field(number, field, value):
+        out = []
+        for l in lines:
+            f = l.split()
+            if f and f[0] == "RefStar%d" % number:
+                f[field] = value
+                l = " ".join(f) + "\n"
+            out.append(l)
+        return "".join(out)
+
+    write("refstars", "star-x-at-width.ref", with_star_field(2, 6, "384"))
+    write("refstars", "star-y-at-height.ref", with_star_field(2, 7, "288"))
+    write("refstars", "star-pixel-sum-negative.ref", with_star_field(2, 3, "-5"))
+    write("refstars", "star-x-0.ref", with_star_field(30, 6, "0"))
+    write("refstars", "star-y-just-inside.ref", with_star_field(30, 7, "287.99"))
+    write("refstars", "star-pixel-sum-0.ref", with_star_field(30, 3, "0"))
+    for level in ("1", "42", "45", "50"):
+        write("refstars", "noise-%s.ref" % level, replace("NoiseLevel 10.0\n", "NoiseLevel %s\n" % level))
+
 
 # --- BMP files ------------------------------------------------------------
 
@@ -344,6 +367,20 @@ def shower_lists():
     shower("zenith-attraction", line_at("LOW", 0.0, -41.0, 20) + line_at("OUT", 0.0, -60.0, 60))
     shower("equatorial-radiant", line_at("EQU", 90.0, 0.0, 60))
     shower("period-over-year-end", "QUA Quadrantids 12/28 1/12 1/3 230 49 0.8 -0.2 5 41 2.1\n", month=12, day=30)
+    # The ends of the activity window on the date used: a shower that ends or
+    # begins on it is active, one that ended the day before or begins the day
+    # after is not; the same over the end of the year, and for an evening
+    # date moved onto a window's last day.
+    edges = ("ENT EndsToday 7/17 8/12 8/1 48 58 0 0 5 59 2.2\n"
+             "BGT BeginsToday 8/12 8/24 8/20 48 58 0 0 5 59 2.2\n"
+             "ENY EndedYesterday 7/17 8/11 8/1 48 58 0 0 5 59 2.2\n"
+             "BGM BeginsTomorrow 8/13 8/24 8/20 48 58 0 0 5 59 2.2\n")
+    shower("window-ends", edges)
+    shower("window-ends-evening", edges, day=11, hour=20, evening=1)
+    shower("window-ends-over-year-end",
+           "QEN Quadrantids 12/28 1/12 1/3 230 49 0.8 -0.2 5 41 2.1\n"
+           "QEY Quadrantids 12/28 1/11 1/3 230 49 0.8 -0.2 5 41 2.1\n"
+           "QBG Quadrantids 1/12 1/11 1/3 230 49 0.8 -0.2 5 41 2.1\n", month=1, day=12)
     shower("drift-over-north-pole", "NPO Pole 1/1 12/31 8/10 10 88 0 2.5 5 40 3.0\n")
     shower("drift-three-folds", "FAR Far 1/1 12/31 2/8 350 85 0 -2.5 5 40 3.0\n")
     shower("drift-over-south-pole", "SOU South 1/1 12/31 8/2 100 -85 0 -1 5 40 3.0\n", latitude=-50.0)

@@ -3,8 +3,10 @@
 // drawn (mode 2) on what was read.
 //
 // Checked: a failed read leaves an error in MessageBuffer; a good read leaves
-// every setting and star within the ranges the reader tests, the order of the
-// plate constants within its caps and the constant matrix of that order; the
+// every setting and star within the ranges the reader tests, the standard
+// value exactly for each detection and gamma item that the file lacks (and
+// the identity as gamma table without a gamma), the order of the plate
+// constants within its caps and the constant matrix of that order; the
 // refit reproduces the fit of the reading call bit for bit, changes no star,
 // gives OperationMode back and draws nothing but grid marks, all within the
 // frame.  A singular fit ends the program with GAUSSJ's message, as
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calibration/calibration.h"
@@ -29,6 +32,13 @@ namespace {
 
 constexpr int kWidth = 384;  // PAL frame
 constexpr int kHeight = 288;
+
+// Values in force after a good read for an item of the detection group or
+// the gamma that the file lacks.
+constexpr float kStandardNoiseLevel = 10.0F;
+constexpr float kStandardMaxStarDiameter = 5.0F;
+constexpr float kStandardMinStarDiameter = 1.0F;
+constexpr float kStandardGamma = 1.0F;
 
 bool InRange(float v, float lo, float hi) { return v >= lo && v <= hi; }
 bool InRange(std::int32_t v, std::int32_t lo, std::int32_t hi) { return v >= lo && v <= hi; }
@@ -61,6 +71,24 @@ void CheckProgramEnd(int status) {
   FUZZ_CHECK(status == -1);
   FUZZ_CHECK(std::strcmp(MessageBuffer, "GAUSSJ: Singular Matrix-1\n") == 0 ||
              std::strcmp(MessageBuffer, "GAUSSJ: Singular Matrix-2\n") == 0);
+}
+
+// Whether the file holds `keyword` anywhere.  The reader knows an item only
+// by its keyword, spelt exactly so: a file without it lacks the item.  One
+// with it may still lack it (in a star's name, after the end mark) and is
+// not judged.
+bool Mentions(std::string_view file, std::string_view keyword) {
+  return file.find(keyword) != std::string_view::npos;
+}
+
+void CheckStandardValues(std::string_view file) {
+  if (!Mentions(file, "NoiseLevel")) FUZZ_CHECK(NoiseLevel == kStandardNoiseLevel);
+  if (!Mentions(file, "MaxStarDiameter")) FUZZ_CHECK(MaxStarDiameter == kStandardMaxStarDiameter);
+  if (!Mentions(file, "MinStarDiameter")) FUZZ_CHECK(MinStarDiameter == kStandardMinStarDiameter);
+  if (!Mentions(file, "GammaCorrection")) {
+    FUZZ_CHECK(GammaCorrection == kStandardGamma);
+    for (int v = 0; v < 256; ++v) FUZZ_CHECK(GammaTable[v] == v);
+  }
 }
 
 void CheckSettings() {
@@ -205,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     FUZZ_CHECK(read == 1);
     CheckSettings();
+    CheckStandardValues(std::string_view(reinterpret_cast<const char*>(data), size));
     CheckRecord(*fixture.record);
     Refit(fixture);
   }

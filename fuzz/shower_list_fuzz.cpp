@@ -13,14 +13,28 @@
 // characters, every field within its documented range, and stands for a
 // data line of the file: the kept entries' codes and names are the first
 // two words of data lines in file order (the name cut to 19 characters).
+//
+// And a model of which showers are kept, from the list's format written
+// down here: every line that the reader took (all of them for the result 1,
+// those above the line its error names for 0) is a good line by the format,
+// and the kept entries are exactly the good lines, in file order, whose code
+// no earlier kept entry has, whose activity window holds the date used (the
+// next day for an evening date; both ends belong to the window, which may
+// run over the end of the year), whose radiant, moved to that date, culminates
+// above the horizon after zenith attraction, and that still find room among
+// MaxShowerEntries.  A radiant within a millionth of a degree of the horizon
+// ends the model's judgement there.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "calibration/shower_entry.h"
@@ -68,30 +82,208 @@ bool IsValidDate(int year, int month, int day) {
   return month >= 1 && month <= 12 && day >= 1 && day <= kDays[month];
 }
 
+// Every fourth year is a leap year, 1900 and 2100 too.
+bool IsLeapYear(int year) { return year % 4 == 0; }
+
+// Day number within the year of a valid date, 1 for 1 January; 29 February
+// of a common year is day 60, as 1 March.
+int DayNumber(int year, int month, int day) {
+  constexpr int kCommonDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int number = day;
+  for (int m = 1; m < month; ++m) number += kCommonDays[m];
+  if (IsLeapYear(year) && month > 2) ++number;
+  return number;
+}
+
+int MonthLength(int year, int month) {
+  constexpr int kCommonDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kCommonDays[month];
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// The first two words of every line that is neither a comment nor blank, in
-// file order; the second may be empty.  Lines end at a line feed and are cut
-// at a zero byte.
-std::vector<std::pair<std::string, std::string>> DataLineWords(std::string_view text) {
-  std::vector<std::pair<std::string, std::string>> lines;
+std::vector<std::string> WordsOf(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    std::string word;
+    while (i < text.size() && !IsBlank(text[i])) word.push_back(text[i++]);
+    if (!word.empty()) words.push_back(word);
+  }
+  return words;
+}
+
+// A line that is neither a comment nor blank: its number in the file (every
+// line counts, from 1) and its words.
+struct DataLine {
+  int number;
+  std::vector<std::string> words;
+};
+
+// The data lines in file order.  Lines end at a line feed and are cut at a
+// zero byte.
+std::vector<DataLine> DataLines(std::string_view text) {
+  std::vector<DataLine> lines;
   std::size_t start = 0;
+  int number = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
     line = line.substr(0, line.find('\0'));
     start = end + 1;
+    ++number;
     if (!line.empty() && line[0] == '!') continue;
-    std::string words[2];
-    std::size_t i = 0;
-    for (std::string& word : words) {
-      while (i < line.size() && IsBlank(line[i])) ++i;
-      while (i < line.size() && !IsBlank(line[i])) word.push_back(line[i++]);
-    }
-    if (!words[0].empty()) lines.emplace_back(words[0], words[1]);
+    std::vector<std::string> words = WordsOf(line);
+    if (!words.empty()) lines.push_back({number, std::move(words)});
   }
   return lines;
+}
+
+// A whole word as an integer of C's automatic base (0x hexadecimal, a
+// leading 0 octal, else decimal, with an optional sign).
+bool WholeInteger(const std::string& word, long* value) {
+  if (word.empty() || IsBlank(word[0])) return false;
+  char* end = nullptr;
+  errno = 0;
+  *value = std::strtol(word.c_str(), &end, 0);
+  return *end == '\0' && errno == 0;
+}
+
+bool WholeReal(const std::string& word, float* value) {
+  if (word.empty() || IsBlank(word[0])) return false;
+  char* end = nullptr;
+  *value = std::strtof(word.c_str(), &end);
+  return *end == '\0';
+}
+
+// month/day: its day number in `year`, or -1 when it is not two integers
+// that make a valid date.
+int DateWord(std::string word, int year) {
+  std::replace(word.begin(), word.end(), '/', ' ');
+  const std::vector<std::string> parts = WordsOf(word);
+  long month = 0, day = 0;
+  if (parts.size() != 2 || !WholeInteger(parts[0], &month) || !WholeInteger(parts[1], &day)) return -1;
+  if (month < 1 || month > 12 || day < 1 || day > 31) return -1;
+  const int m = static_cast<int>(month), d = static_cast<int>(day);
+  if (!IsValidDate(year, m, d)) return -1;
+  return DayNumber(year, m, d);
+}
+
+// One good line of the shower list.
+struct Shower {
+  std::string code, name;          // the name cut to 19 characters
+  int begin, end, maximum;         // day numbers in the year used
+  float de, deDrift;               // degrees, degrees per day
+  long velocity;                   // km/s
+};
+
+// The line as a shower, or false when it is no good line of the format:
+// twelve words (more are not read) with a code of three characters, three
+// valid dates, and every number within its range.
+bool ShowerOf(const std::vector<std::string>& words, int year, Shower* shower) {
+  if (words.size() < 12) return false;
+  float ra = 0.0F, raDrift = 0.0F, index = 0.0F;
+  long diameter = 0;
+  shower->code = words[0];
+  shower->name = words[1].substr(0, 19);
+  shower->begin = DateWord(words[2], year);
+  shower->end = DateWord(words[3], year);
+  shower->maximum = DateWord(words[4], year);
+  const bool dates = shower->begin != -1 && shower->end != -1 && shower->maximum != -1;
+  const bool radiant = WholeReal(words[5], &ra) && ra >= 0.0F && ra < 360.0F && WholeReal(words[6], &shower->de) &&
+                       shower->de >= -90.0F && shower->de <= 90.0F;
+  const bool drift = WholeReal(words[7], &raDrift) && raDrift >= -1.5F && raDrift <= 6.0F &&
+                     WholeReal(words[8], &shower->deDrift) && shower->deDrift >= -2.5F && shower->deDrift <= 2.5F;
+  const bool diameterGood = WholeInteger(words[9], &diameter) && diameter >= 0 && diameter <= 20;
+  const bool velocityGood =
+      WholeInteger(words[10], &shower->velocity) && shower->velocity >= 12 && shower->velocity <= 72;
+  const bool indexGood = WholeReal(words[11], &index) && index >= 1.5F && index <= 4.0F;
+  return shower->code.size() == 3 && dates && radiant && drift && diameterGood && velocityGood && indexGood;
+}
+
+// Both ends of the window belong to it; a window whose end comes before its
+// begin runs over the end of the year.
+bool IsActive(const Shower& shower, int today) {
+  if (shower.end < shower.begin) return today >= shower.begin || today <= shower.end;
+  return shower.begin <= today && today <= shower.end;
+}
+
+// Altitude of the radiant at its culmination, degrees, with zenith
+// attraction: the radiant moved from its maximum to today by its daily
+// drift (at most half a year either way), folded back over a pole.
+double CulminationAltitude(const Shower& shower, int today, double latitude) {
+  int days = today - shower.maximum;
+  if (days < -180) days += 365;
+  if (days > 180) days -= 365;
+  double de = shower.de + days * static_cast<double>(shower.deDrift);
+  while (de > 90.0 || de < -90.0) de = de > 90.0 ? 180.0 - de : -180.0 - de;
+  double h = 90.0 + de - latitude;
+  if (h > 90.0) h = 180.0 - h;
+  const double v = static_cast<double>(shower.velocity);
+  const double k = std::sqrt(v * v - 125.0) / v;
+  const double degree = Pi / 180.0;
+  const double w = 45.0 - h / 2.0;
+  const double lift = w - std::asin(std::clamp(std::sin(w * degree) * k, -1.0, 1.0)) / degree;
+  return h + lift;
+}
+
+// The line that the error in MessageBuffer names ("... (line %i)!\n").
+int LineOfError() {
+  const char* at = std::strstr(MessageBuffer, "(line ");
+  FUZZ_CHECK(at != nullptr);
+  return std::atoi(at + 6);
+}
+
+// The date that the list is read for: the observation date, or the next day
+// for an evening date after noon.
+void DateUsed(const Settings& s, int* year, int* month, int* day) {
+  *year = s.year;
+  *month = s.month;
+  *day = s.day;
+  if (s.eveningFlag == 0 || s.hour + s.minute / 60.0 <= 12.0) return;
+  if (++*day > MonthLength(*year, *month)) {
+    *day = 1;
+    if (++*month > 12) {
+      *month = 1;
+      ++*year;
+    }
+  }
+}
+
+// Checks the kept entries against the model (see the head of this file).
+void CheckKeptShowers(const ShowerEntry* list, int count, int result, const Settings& settings, float latitude,
+                      std::string_view text) {
+  int year = 0, month = 0, day = 0;
+  DateUsed(settings, &year, &month, &day);
+  const int today = DayNumber(year, month, day);
+  const int firstBadLine = result == 1 ? INT32_MAX : LineOfError();
+
+  std::vector<Shower> kept;
+  bool judged = true;
+  for (const DataLine& line : DataLines(text)) {
+    if (line.number >= firstBadLine) break;
+    Shower shower{};
+    FUZZ_CHECK(ShowerOf(line.words, year, &shower));
+    const bool duplicate =
+        std::any_of(kept.begin(), kept.end(), [&](const Shower& k) { return k.code == shower.code; });
+    if (duplicate || !IsActive(shower, today)) continue;
+    const double altitude = CulminationAltitude(shower, today, latitude);
+    if (std::fabs(altitude) < 1e-6) {
+      judged = false;
+      break;
+    }
+    if (altitude > 0.0 && kept.size() < static_cast<std::size_t>(MaxShowerEntries)) kept.push_back(shower);
+  }
+
+  const auto entries = static_cast<std::size_t>(count);
+  if (judged) FUZZ_CHECK(entries == kept.size());
+  FUZZ_CHECK(entries >= kept.size());
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    FUZZ_CHECK(kept[k].code == list[k].Code);
+    FUZZ_CHECK(kept[k].name == list[k].Name);
+  }
 }
 
 bool InHours(float t) { return t >= 0.0F && t < 24.0F; }
@@ -113,16 +305,16 @@ void CheckEntry(const ShowerEntry& e) {
 }
 
 void CheckKeptEntries(const ShowerEntry* list, int count, std::string_view text) {
-  const auto lines = DataLineWords(text);
+  const auto lines = DataLines(text);
   std::size_t next = 0;
   for (int k = 0; k < count; ++k) {
     const ShowerEntry& e = list[k];
     CheckEntry(e);
     for (int j = 0; j < k; ++j) FUZZ_CHECK(std::strcmp(list[j].Code, e.Code) != 0);
-    while (next < lines.size() &&
-           !(lines[next].first == e.Code && lines[next].second.substr(0, 19) == e.Name)) {
-      ++next;
-    }
+    const auto standsFor = [&](const DataLine& line) {
+      return line.words[0] == e.Code && line.words.size() > 1 && line.words[1].substr(0, 19) == e.Name;
+    };
+    while (next < lines.size() && !standsFor(lines[next])) ++next;
     FUZZ_CHECK(next < lines.size());
     ++next;
   }
@@ -190,9 +382,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto* bytes = reinterpret_cast<const unsigned char*>(fixture.list.get() + count);
     const std::size_t rest = sizeof(ShowerEntry) * static_cast<std::size_t>(MaxShowerEntries - count);
     FUZZ_CHECK(std::all_of(bytes, bytes + rest, [](unsigned char b) { return b == kUntouchedByte; }));
-    CheckKeptEntries(
-        fixture.list.get(), count,
-        std::string_view(reinterpret_cast<const char*>(data + kSettingsBytes), size - kSettingsBytes));
+    const std::string_view text(reinterpret_cast<const char*>(data + kSettingsBytes), size - kSettingsBytes);
+    CheckKeptEntries(fixture.list.get(), count, text);
+    CheckKeptShowers(fixture.list.get(), count, result, settings, plate.Latitude, text);
   }
   ResetSharedSettings();
   return 0;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "support/temp_dir.h"
+#include "tool/console/messages.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KESTRIX_LEAKS_CHECKED 1
@@ -34,12 +35,16 @@ void FuzzCheckFailed(const char* condition, const char* file, int line) {
   std::abort();
 }
 
-// The program's end as the fuzz targets see it: the link turns every call of
-// EndProgram(int) into a call of this function (-Wl,--wrap=_Z10EndProgrami).
-extern "C" [[noreturn]] void __wrap__Z10EndProgrami(int status) {
-  std::fflush(stdout);
-  throw ProgramEnded{status};
-}
+namespace {
+
+// The program's end as the fuzz targets see it: EndProgram flushes standard
+// output, then calls this function.
+[[noreturn]] void EndCallUnderTest(int status) { throw ProgramEnded{status}; }
+
+// Put in while static objects are initialised, before any input runs.
+[[maybe_unused]] const bool kEndCallUnderTestInstalled = (EndProgramExit = EndCallUnderTest, true);
+
+}  // namespace
 
 void SilenceStandardOutput() {
   if (std::freopen("/dev/null", "w", stdout) == nullptr)

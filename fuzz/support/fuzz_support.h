@@ -22,10 +22,11 @@
 
 [[noreturn]] void FuzzCheckFailed(const char* condition, const char* file, int line);
 
-// Thrown by the fuzz targets' EndProgram (the link replaces the program's
-// own, see fuzz/CMakeLists.txt): the end of the program that the system
-// specifies (a singular plate fit, an allocation that GAUSSJ cannot make)
-// ends the call under test, not the fuzzing process.
+// Thrown by EndProgram in the fuzz targets (the support puts its own
+// function into EndProgramExit before any input runs): the end of the
+// program that the system specifies (a singular plate fit, an allocation
+// that GAUSSJ cannot make) ends the call under test, not the fuzzing
+// process.
 struct ProgramEnded {
   int status;
 };

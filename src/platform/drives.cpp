@@ -77,7 +77,13 @@ int GetDiskSpace(DiskSpace* space) {
 
 void SetDiskProvider(const DiskProvider* provider) { gDiskProvider = provider; }
 
-void FlushDisks() { sync(); }
+void FlushDisks() {
+  if (gDiskProvider != nullptr) {
+    gDiskProvider->flush();
+    return;
+  }
+  sync();
+}
 
 int TreeRemovalRefused(const char* path) {
   if (path == nullptr || *path == '\0') return 1;

@@ -36,12 +36,14 @@ struct DiskSpace {
 // unchanged).
 int GetDiskSpace(DiskSpace* space);
 
-// A replacement for the real free-space query.
+// A replacement for the real free-space query and write-back.
 struct DiskProvider {
   int (*space)(DiskSpace* space);
+  void (*flush)();
 };
 
-// Routes GetDiskSpace to `provider`; nullptr gives the real query back.
+// Routes GetDiskSpace and FlushDisks to `provider`; nullptr gives the real
+// ones back.
 void SetDiskProvider(const DiskProvider* provider);
 
 // Writes every cached disk block back (sync).

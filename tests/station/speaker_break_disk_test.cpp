@@ -216,6 +216,16 @@ INSTANTIATE_TEST_SUITE_P(Disk, FreeSpace,
                                          SpaceCase{"Unknown", false, {1000, 64, 512}, 0}),
                          CaseName());
 
+// The write-back goes to the platform's disks, once per call (the real one
+// is sync, whose effect a test cannot see short of a power cut).
+TEST(DiskCache, FlushWritesTheDisksBackOncePerCall) {
+  FakeDisk disk;
+  FlushDiskCache();
+  EXPECT_EQ(disk.flushes, 1);
+  FlushDiskCache();
+  EXPECT_EQ(disk.flushes, 2);
+}
+
 TEST(RealFreeSpace, AgreesWithStat) {
   ChildProcess stat({FindProgram("stat"), "-f", "-c", "%a %S", "."});
   std::string line;

@@ -8,7 +8,8 @@
 //                    the test or by a pulsed DCF clock on DCD;
 //   FakeTimerChip    scripted readings (tick word, count high, count low),
 //                    writes logged;
-//   FakeClock, FakePrinter, FakeDisk  plain values.
+//   FakeClock, FakePrinter, FakeDisk  plain values; the disk counts the
+//                    write-backs asked of it.
 #pragma once
 
 #include <cstddef>
@@ -275,6 +276,7 @@ class FakeDisk : public InstalledFake<FakeDisk, DiskProvider, SetDiskProvider> {
 
   bool known = true;  // false: the free space cannot be found
   DiskSpace space{0, 1, 512};
+  int flushes = 0;  // write-backs asked for
 
  private:
   static int Space(DiskSpace* out) {
@@ -282,6 +284,7 @@ class FakeDisk : public InstalledFake<FakeDisk, DiskProvider, SetDiskProvider> {
     *out = instance_->space;
     return 1;
   }
+  static void Flush() { ++instance_->flushes; }
 
-  static constexpr DiskProvider kDisk{Space};
+  static constexpr DiskProvider kDisk{Space, Flush};
 };

@@ -33,7 +33,11 @@ void ReportMessage(const char* format, ...) {
   PrintMessage();
 }
 
+ProgramEndHook EndProgramExit = std::exit;
+
 void EndProgram(int status) {
   std::fflush(stdout);
+  EndProgramExit(status);
+  // A hook that returned does not keep the program running.
   std::exit(status);
 }

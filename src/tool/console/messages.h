@@ -7,6 +7,8 @@
 // unfinished progress line).  The buffer is never cleared between messages.
 #pragma once
 
+#include "common/allocation.h"
+
 // Formats into MessageBuffer, replacing its text.  The result is cut to the
 // buffer (255 characters and the terminating zero); it never overflows.
 void FormatMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -20,5 +22,9 @@ void PrintMessage();
 void ReportMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Ends the program with `status` (-1 gives the exit status 255), after
-// flushing standard output.
+// flushing standard output: through EndProgramExit, and with std::exit
+// should that return.
 [[noreturn]] void EndProgram(int status);
+
+// What EndProgram ends the program with; std::exit at program start.
+extern ProgramEndHook EndProgramExit;

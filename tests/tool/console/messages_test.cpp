@@ -1,7 +1,9 @@
 #include "tool/console/messages.h"
 
 #include <gtest/gtest.h>
+#include <stdio_ext.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -50,6 +52,37 @@ TEST(EndProgram, FlushesAndExitsWith255) {
         EndProgram(-1);
       },
       testing::ExitedWithCode(255), "unflushed text");
+}
+
+// What a hook saw when EndProgram called it.
+struct EndSeen {
+  int status;
+  std::size_t pendingOutput;  // bytes still in standard output's buffer
+};
+
+[[noreturn]] void ThrowEndSeen(int status) { throw EndSeen{status, __fpending(stdout)}; }
+
+TEST(EndProgram, FlushesThenHandsTheStatusToItsHook) {
+  EndProgramExit = ThrowEndSeen;
+  CaptureStdout();
+  std::printf("unflushed text");
+  try {
+    EndProgram(-1);
+    ADD_FAILURE() << "EndProgram returned";
+  } catch (const EndSeen& seen) {
+    EXPECT_EQ(seen.status, -1);
+    EXPECT_EQ(seen.pendingOutput, 0U);
+  }
+  EXPECT_EQ(GetCapturedStdout(), "unflushed text");
+}
+
+TEST(EndProgram, EndsTheProgramWhenItsHookReturns) {
+  EXPECT_EXIT(
+      {
+        EndProgramExit = [](int) {};
+        EndProgram(3);
+      },
+      testing::ExitedWithCode(3), "");
 }
 
 TEST(GetBuildDate, GivesTheFixedDateInTheSameBuffer) {
