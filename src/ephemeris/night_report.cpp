@@ -39,38 +39,34 @@ const char* FailedEvent(const double* events[], const char* const messages[], in
 
 // The observation window of the settings, on the day of its middle.
 struct Window {
-  int Year, Month, Day;
-  double T0, TEnd;    // start and end, hours of Day (T0 may be negative)
-  double Start, End;  // the same as day numbers of the month
+  int Year, Month;
+  double Start, End;  // day numbers of the month
   double CentreRa;    // the field's centre at the middle, hours [0, 24)
 };
 
 // From the observation date (valid), time and duration; the plate gives the
 // field's centre at the reference instant.
 Window WindowFromSettings(const PlateSolution& plate) {
-  Window w{ObservationDate.Year, ObservationDate.Month, ObservationDate.Day, 0.0, 0.0, 0.0, 0.0, 0.0};
+  int year = ObservationDate.Year, month = ObservationDate.Month, day = ObservationDate.Day;
   const double duration = ObservationDuration;
-  w.T0 = HoursOf(ObservationTime.Hour, ObservationTime.Minute, ObservationTime.Second);
-  w.TEnd = w.T0 + duration;
-  if (w.T0 + duration / 2.0 >= 24.0) {
-    w.T0 -= 24.0;
-    w.TEnd -= 24.0;
-    NextDay(&w.Year, &w.Month, &w.Day);
+  double t0 = HoursOf(ObservationTime.Hour, ObservationTime.Minute, ObservationTime.Second);
+  double tEnd = t0 + duration;
+  if (t0 + duration / 2.0 >= 24.0) {
+    t0 -= 24.0;
+    tEnd -= 24.0;
+    NextDay(&year, &month, &day);
   }
 
   // The field's centre at the middle of the window: a camera fixed on the
   // ground sees the sky turn by the sidereal time since the reference.
-  const double jdMid = JulianDay(w.Year, w.Month, w.Day + w.T0 / 24.0 + duration / 48.0);
+  const double jdMid = JulianDay(year, month, day + t0 / 24.0 + duration / 48.0);
   const double jdReference =
       JulianDay(ReferenceDate.Year, ReferenceDate.Month,
                 ReferenceDate.Day + ReferenceTime.Hour / 24.0 + ReferenceTime.Minute / 1440.0);
   double centreRa = plate.CenterRa * HoursPerRadian + (jdMid - jdReference) * (1.0 + SiderealExcess) * 24.0;
   if (centreRa < 0.0) centreRa += 24.0 * std::ceil(-centreRa / 24.0);
   if (centreRa >= 24.0) centreRa -= 24.0 * std::floor(centreRa / 24.0);
-  w.CentreRa = centreRa;
-  w.Start = w.Day + w.T0 / 24.0;
-  w.End = w.Day + w.TEnd / 24.0;
-  return w;
+  return {year, month, day + t0 / 24.0, day + tEnd / 24.0, centreRa};
 }
 
 // The night's events around the window, as ComputeNightEvents gives them.
@@ -197,7 +193,7 @@ bool ReportSun(const NightEvents& e) {
 // dusk.  Each correction is reported with its warning.
 void CorrectRecognitionTimes(const Window& w, const NightEvents& e) {
   const Clock duskClock = ClockOf(e.Dusk), dawnClock = ClockOf(e.Dawn);
-  const bool endCorrected = w.Day + w.TEnd / 24.0 > e.Dawn;
+  const bool endCorrected = w.End > e.Dawn;
   if (endCorrected) {
     RecognitionEndTime = {dawnClock.Hour, dawnClock.Minute, 0};
     ReportMessage("Recognition end time is corrected to %02i:%02i!\n\n", dawnClock.Hour, dawnClock.Minute);
