@@ -287,7 +287,7 @@ struct MoonAtMiddle {
   double Altitude;  // standard altitude of its rising and setting, radians
 };
 
-// Needs the Earth's series loaded.
+// The Moon's phase and standard altitude at the middle (the Earth's series loaded).
 MoonAtMiddle MoonAtMiddleOf(const Night& night) {
   EclipticPosition sunMid{}, moonMid{};
   SunGeometric(night.TMid, kEarth, &sunMid);
@@ -369,7 +369,7 @@ struct Culmination {
   double Ra;        // right ascension, radians (0 without a transit)
 };
 
-// latitude: degrees.
+// The culmination of the Moon's events at a site of latitude degrees.
 Culmination CulminationOf(const Night& night, const MoonEvents& events, double latitude) {
   Culmination culmination{EventNotFound, 0.0};
   if (events.Status == RiseSetNoConvergence) return culmination;
@@ -446,6 +446,7 @@ struct MoonSpans {
   double Span[2][2];  // [first, last] day numbers of each part
 };
 
+// The spans between the Moon's rising and setting, or the whole window while it stays up.
 MoonSpans SpansAboveHorizon(const Night& night, const MoonEvents& moon) {
   const double start = night.Start, end = night.End, rise = moon.Rise, set = moon.Set;
   bool moonUp = moon.Status == RiseSetFound || moon.Status == RiseSetAlwaysAbove;
