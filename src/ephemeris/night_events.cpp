@@ -478,8 +478,8 @@ MoonSpans SpansAboveHorizon(const Night& night, const MoonEvents& moon) {
 
 // The Moon's closest approach to the field's centre within the spans: day
 // number and degrees; without a span {keptTime, EventAlwaysBelow}.
-// transitRa: the Moon's at its transit, radians; centreRa: hours at the
-// middle; centreDec: degrees.
+// transitRa: the Moon's right ascension at its transit, radians; centreRa:
+// hours at the middle; centreDec: degrees.
 Approach ApproachWithin(const Night& night, const MoonSpans& spans, double transitRa, double centreRa,
                         double centreDec, double keptTime) {
   if (spans.Count == 0) return {keptTime, EventAlwaysBelow};
