@@ -252,46 +252,67 @@ Approach ClosestWithin(const ApproachModel& model, double estimate, double t1, d
   return a;
 }
 
-}  // namespace
+// The night as every phase sees it: the date, the site and the window, with
+// the nutation at the window's middle.
+struct Night {
+  int Year, Month;
+  double Start, End, Mid;         // day numbers
+  double TMid;                    // the middle, Julian centuries
+  double Phi;                     // latitude, radians
+  double SiteLongitude;           // radians, east positive
+  double WestLongitude;           // radians, west positive
+  double DeltaPsi, DeltaEpsilon;  // nutation at the middle, radians
+};
 
-int ComputeNightEvents(int year, int month, double start, double end, int sunAltitudeLimit, double longitude,
-                       double latitude, double centreRa, double centreDec, double* moonRise, double* moonSet,
-                       double* moonTransit, double* culminationAltitude, double* approachTime,
-                       double* approachDistance, double* moonPhase, double* sunRise, double* sunSet,
-                       double* dusk, double* dawn, double* solarAltitude) {
-  const double phi = latitude * RadiansPerDegree;
-  const double siteLongitude = longitude * RadiansPerDegree;
-  const double westLongitude = -siteLongitude;
+// The night of the window [start, end] (day numbers) at longitude and
+// latitude (degrees).
+Night NightOf(int year, int month, double start, double end, double longitude, double latitude) {
+  Night night{};
+  night.Year = year;
+  night.Month = month;
+  night.Start = start;
+  night.End = end;
+  night.Phi = latitude * RadiansPerDegree;
+  night.SiteLongitude = longitude * RadiansPerDegree;
+  night.WestLongitude = -night.SiteLongitude;
+  night.Mid = (start + end) / 2.0;
+  night.TMid = JulianCenturies(JulianDay(year, month, night.Mid));
+  Nutation(night.TMid, &night.DeltaPsi, &night.DeltaEpsilon);
+  return night;
+}
 
-  // Apparent local sidereal time at the start.
-  const double tStart = JulianCenturies(JulianDay(year, month, start));
-  double deltaPsi = 0.0, deltaEpsilon = 0.0;
-  Nutation(tStart, &deltaPsi, &deltaEpsilon);
-  const double siderealStart =
-      MeanSiderealTime(tStart) + deltaPsi * std::cos(MeanObliquity(tStart)) + siteLongitude;
+// The Moon at the middle of the window.
+struct MoonAtMiddle {
+  double Phase;     // illuminated fraction, negative while waning
+  double Altitude;  // standard altitude of its rising and setting, radians
+};
 
-  // From here on the nutation is that of the middle.
-  const double mid = (start + end) / 2.0;
-  const double tMid = JulianCenturies(JulianDay(year, month, mid));
-  Nutation(tMid, &deltaPsi, &deltaEpsilon);
-
-  AllocPlanetTerms();
-  if (LoadPlanet(kEarth) == 0) {
-    FreePlanetTerms();
-    return 0;
-  }
+// The Moon's phase and standard altitude at the middle (the Earth's series loaded).
+MoonAtMiddle MoonAtMiddleOf(const Night& night) {
   EclipticPosition sunMid{}, moonMid{};
-  SunGeometric(tMid, kEarth, &sunMid);
-  MoonPosition(tMid, &moonMid);
-  const double phase = MoonPhase(moonMid, sunMid, deltaPsi);
+  SunGeometric(night.TMid, kEarth, &sunMid);
+  MoonPosition(night.TMid, &moonMid);
+  const double phase = MoonPhase(moonMid, sunMid, night.DeltaPsi);
   const double moonAltitude = MoonStandardAltitude(std::asin(kEarthEquatorialRadius / moonMid.Distance));
+  return {phase, moonAltitude};
+}
 
-  // The Moon on the day of the middle, then the events nearest the middle
-  // among the neighbouring days that have all three.  A rise or set counts
-  // only where the Moon crosses its altitude at that instant; a day whose
-  // iteration failed, or whose crossings are all false, is judged by its
-  // own altitudes.
-  const AltitudeModel moonModel{true, year, month, siteLongitude, phi, deltaPsi};
+// The Moon's rising, setting and transit nearest the middle.
+struct MoonEvents {
+  double Rise, Set, Transit;  // day numbers or sentinels
+  int Status;                 // RiseTransitSet's status that decided them
+  double Obliquity;           // mean obliquity of the last grid day, radians
+};
+
+// The Moon on the day of the middle, then the events nearest the middle
+// among the neighbouring days that have all three.  A rise or set counts
+// only where the Moon crosses its altitude (radians) at that instant; a day
+// whose iteration failed, or whose crossings are all false, is judged by its
+// own altitudes.
+MoonEvents MoonEventsNear(const Night& night, double moonAltitude) {
+  const int year = night.Year, month = night.Month;
+  const double mid = night.Mid, phi = night.Phi, westLongitude = night.WestLongitude;
+  const AltitudeModel moonModel{true, year, month, night.SiteLongitude, phi, night.DeltaPsi};
   DayGrid grid = GridOf(year, month, mid);
   GridPositions moonGrid = MoonOnGrid(grid);
   DayEvents middle = EventsOn(mid, grid, moonGrid, moonAltitude, westLongitude, phi);
@@ -339,115 +360,186 @@ int ComputeNightEvents(int year, int month, double start, double end, int sunAlt
       break;
     }
   }
+  return {rise, set, transit, moonStatus, grid.Obliquity};
+}
 
-  // The Moon at its transit, apparent, with the obliquity of the last grid day.
-  double culmination = EventNotFound;
-  double transitRa = 0.0;
-  if (moonStatus != RiseSetNoConvergence) {
-    EclipticPosition moon{};
-    MoonPosition(JulianCenturies(JulianDay(year, month, transit)), &moon);
-    double transitDe = 0.0;
-    EclipticToEquatorial(moon.Longitude + deltaPsi, moon.Latitude, grid.Obliquity + deltaEpsilon, &transitRa,
-                         &transitDe);
-    culmination = 90.0 + transitDe * DegreesPerRadian - latitude;
-    if (culmination > 90.0) culmination = 180.0 - culmination;
-  }
+// The Moon at its transit, apparent, with the obliquity of the last grid day.
+struct Culmination {
+  double Altitude;  // degrees, EventNotFound without a transit
+  double Ra;        // right ascension, radians (0 without a transit)
+};
 
-  // The Sun at 0h of the start's date, seen at the start's sidereal time.
-  const DayGrid startGrid = GridOf(year, month, start);
+// The culmination of the Moon's events at a site of latitude degrees.
+Culmination CulminationOf(const Night& night, const MoonEvents& events, double latitude) {
+  Culmination culmination{EventNotFound, 0.0};
+  if (events.Status == RiseSetNoConvergence) return culmination;
+  EclipticPosition moon{};
+  MoonPosition(JulianCenturies(JulianDay(night.Year, night.Month, events.Transit)), &moon);
+  double transitDe = 0.0;
+  EclipticToEquatorial(moon.Longitude + night.DeltaPsi, moon.Latitude, events.Obliquity + night.DeltaEpsilon,
+                       &culmination.Ra, &transitDe);
+  culmination.Altitude = 90.0 + transitDe * DegreesPerRadian - latitude;
+  if (culmination.Altitude > 90.0) culmination.Altitude = 180.0 - culmination.Altitude;
+  return culmination;
+}
+
+// The Sun's altitude at the start, radians: the Sun at 0h of the start's
+// date, seen at the start's apparent local sidereal time (with the nutation
+// of the start for the sidereal time, of the middle for the Sun).
+double SunAltitudeAtStart(const Night& night) {
+  const double tStart = JulianCenturies(JulianDay(night.Year, night.Month, night.Start));
+  double deltaPsi = 0.0, deltaEpsilon = 0.0;
+  Nutation(tStart, &deltaPsi, &deltaEpsilon);
+  const double siderealStart =
+      MeanSiderealTime(tStart) + deltaPsi * std::cos(MeanObliquity(tStart)) + night.SiteLongitude;
+  const DayGrid startGrid = GridOf(night.Year, night.Month, night.Start);
   EclipticPosition sunStart{};
   SunGeometric(startGrid.DynamicalT0, kEarth, &sunStart);
   double sunRa = 0.0, sunDe = 0.0, azimuth = 0.0, sunAltitude = 0.0;
-  EclipticToEquatorial(sunStart.Longitude + deltaPsi, sunStart.Latitude, startGrid.Obliquity, &sunRa, &sunDe);
-  EquatorialToHorizontal(sunRa, sunDe, siderealStart, phi, &azimuth, &sunAltitude);
+  EclipticToEquatorial(sunStart.Longitude + night.DeltaPsi, sunStart.Latitude, startGrid.Obliquity, &sunRa,
+                       &sunDe);
+  EquatorialToHorizontal(sunRa, sunDe, siderealStart, night.Phi, &azimuth, &sunAltitude);
+  return sunAltitude;
+}
 
-  // The Sun's events: the day of the middle; the day after for a rising
-  // before the window, the day before for a setting after it.
+// The Sun's rising and setting (its centre at kSunRiseAltitude), and dusk
+// and dawn (its crossings of the altitude limit): day numbers or sentinels.
+struct SunEvents {
+  double Rise, Set, Dusk, Dawn;
+};
+
+// The day of the middle; the day after for a rising before the window, the
+// day before for a setting after it.  sunAltitudeLimit: degrees.
+SunEvents SunEventsNear(const Night& night, int sunAltitudeLimit) {
+  const int year = night.Year, month = night.Month;
   const double limit = sunAltitudeLimit * RadiansPerDegree;
-  const AltitudeModel sunModel{false, year, month, siteLongitude, phi, deltaPsi};
+  const AltitudeModel sunModel{false, year, month, night.SiteLongitude, night.Phi, night.DeltaPsi};
   const auto sunDay = [&](double x, DayEvents* horizon, DayEvents* atLimit) {
     const DayGrid g = GridOf(year, month, x);
-    const GridPositions p = SunOnGrid(g, deltaPsi);
-    *horizon = EventsOn(x, g, p, kSunRiseAltitude, westLongitude, phi);
-    *atLimit = EventsOn(x, g, p, limit, westLongitude, phi);
+    const GridPositions p = SunOnGrid(g, night.DeltaPsi);
+    *horizon = EventsOn(x, g, p, kSunRiseAltitude, night.WestLongitude, night.Phi);
+    *atLimit = EventsOn(x, g, p, limit, night.WestLongitude, night.Phi);
   };
   DayEvents horizon{}, atLimit{};
-  sunDay(mid, &horizon, &atLimit);
-  double sunRiseDay = SunEventOf(horizon, horizon.Rise, true, sunModel, kSunRiseAltitude);
-  double sunSetDay = SunEventOf(horizon, horizon.Set, false, sunModel, kSunRiseAltitude);
-  double dawnDay = SunEventOf(atLimit, atLimit.Rise, true, sunModel, limit);
-  double duskDay = SunEventOf(atLimit, atLimit.Set, false, sunModel, limit);
-  if (sunRiseDay < start) {
-    sunDay(mid + 1.0, &horizon, &atLimit);
-    sunRiseDay = SunEventOf(horizon, horizon.Rise, true, sunModel, kSunRiseAltitude);
-    dawnDay = SunEventOf(atLimit, atLimit.Rise, true, sunModel, limit);
+  sunDay(night.Mid, &horizon, &atLimit);
+  SunEvents sun{};
+  sun.Rise = SunEventOf(horizon, horizon.Rise, true, sunModel, kSunRiseAltitude);
+  sun.Set = SunEventOf(horizon, horizon.Set, false, sunModel, kSunRiseAltitude);
+  sun.Dawn = SunEventOf(atLimit, atLimit.Rise, true, sunModel, limit);
+  sun.Dusk = SunEventOf(atLimit, atLimit.Set, false, sunModel, limit);
+  if (sun.Rise < night.Start) {
+    sunDay(night.Mid + 1.0, &horizon, &atLimit);
+    sun.Rise = SunEventOf(horizon, horizon.Rise, true, sunModel, kSunRiseAltitude);
+    sun.Dawn = SunEventOf(atLimit, atLimit.Rise, true, sunModel, limit);
   }
-  if (sunSetDay > end) {
-    sunDay(mid - 1.0, &horizon, &atLimit);
-    sunSetDay = SunEventOf(horizon, horizon.Set, false, sunModel, kSunRiseAltitude);
-    duskDay = SunEventOf(atLimit, atLimit.Set, false, sunModel, limit);
+  if (sun.Set > night.End) {
+    sunDay(night.Mid - 1.0, &horizon, &atLimit);
+    sun.Set = SunEventOf(horizon, horizon.Set, false, sunModel, kSunRiseAltitude);
+    sun.Dusk = SunEventOf(atLimit, atLimit.Set, false, sunModel, limit);
   }
+  return sun;
+}
 
-  // The Moon's closest approach to the field's centre while it is above the
-  // horizon within the window: one span, or two when it sets and rises again.
-  bool moonUp = moonStatus == RiseSetFound || moonStatus == RiseSetAlwaysAbove;
-  double spans[2][2] = {{start, end}, {0.0, 0.0}};
-  int spanCount = 1;
+// The parts of the window in which the Moon is above the horizon.
+struct MoonSpans {
+  int Count;          // 0, 1, or 2 when it sets and rises again
+  double Span[2][2];  // [first, last] day numbers of each part
+};
+
+// The spans between the Moon's rising and setting, or the whole window while it stays up.
+MoonSpans SpansAboveHorizon(const Night& night, const MoonEvents& moon) {
+  const double start = night.Start, end = night.End, rise = moon.Rise, set = moon.Set;
+  bool moonUp = moon.Status == RiseSetFound || moon.Status == RiseSetAlwaysAbove;
+  MoonSpans spans{1, {{start, end}, {0.0, 0.0}}};
   if (moonUp && rise < set) {
     if (rise > end || set < start) {
       moonUp = false;
     } else {
-      spans[0][0] = rise > start ? rise : start;
-      spans[0][1] = set < end ? set : end;
+      spans.Span[0][0] = rise > start ? rise : start;
+      spans.Span[0][1] = set < end ? set : end;
     }
   } else if (moonUp) {
     if (rise > end && set < start) {
       moonUp = false;
     } else if (set < start) {
-      spans[0][0] = rise >= start ? rise : start;
+      spans.Span[0][0] = rise >= start ? rise : start;
     } else if (set < end) {
-      spans[0][1] = set;
+      spans.Span[0][1] = set;
       if (rise <= end) {
-        spans[1][0] = rise;
-        spans[1][1] = end;
-        spanCount = 2;
+        spans.Span[1][0] = rise;
+        spans.Span[1][1] = end;
+        spans.Count = 2;
       }
     }
   }
-  Approach approach{*approachTime, EventAlwaysBelow};
-  if (moonUp) {
-    const double centreDe = centreDec * RadiansPerDegree;
-    const ApproachModel model{year, month, mid, centreRa, std::sin(centreDe), std::cos(centreDe)};
-    // Where the centre's right ascension meets the Moon's: from the Moon at
-    // its transit, then once more from the Moon at that instant.
-    double first = (transitRa * HoursPerRadian - centreRa) / 24.0;
-    if (first < -0.5) first += 1.0;
-    if (first > 0.5) first -= 1.0;
-    double ra = 0.0, de = 0.0;
-    model.Moon(mid + first, &ra, &de);
-    double second = (ra * HoursPerRadian - centreRa) / 24.0;
-    if (first - second > 0.5) second += 1.0;
-    if (first - second < -0.5) second -= 1.0;
-    const double estimate = mid + second;
-    approach = ClosestWithin(model, estimate, spans[0][0], spans[0][1]);
-    if (spanCount == 2) {
-      const Approach later = ClosestWithin(model, estimate, spans[1][0], spans[1][1]);
-      if (later.Distance < approach.Distance) approach = later;
-    }
+  if (!moonUp) spans.Count = 0;
+  return spans;
+}
+
+// The Moon's closest approach to the field's centre within the spans: day
+// number and degrees; without a span {keptTime, EventAlwaysBelow}.
+// transitRa: the Moon's right ascension at its transit, radians; centreRa:
+// hours at the middle; centreDec: degrees.
+Approach ApproachWithin(const Night& night, const MoonSpans& spans, double transitRa, double centreRa,
+                        double centreDec, double keptTime) {
+  if (spans.Count == 0) return {keptTime, EventAlwaysBelow};
+  const double mid = night.Mid;
+  const double centreDe = centreDec * RadiansPerDegree;
+  const ApproachModel model{night.Year, night.Month, mid, centreRa, std::sin(centreDe), std::cos(centreDe)};
+  // Where the centre's right ascension meets the Moon's: from the Moon at
+  // its transit, then once more from the Moon at that instant.
+  double first = (transitRa * HoursPerRadian - centreRa) / 24.0;
+  if (first < -0.5) first += 1.0;
+  if (first > 0.5) first -= 1.0;
+  double ra = 0.0, de = 0.0;
+  model.Moon(mid + first, &ra, &de);
+  double second = (ra * HoursPerRadian - centreRa) / 24.0;
+  if (first - second > 0.5) second += 1.0;
+  if (first - second < -0.5) second -= 1.0;
+  const double estimate = mid + second;
+  Approach approach = ClosestWithin(model, estimate, spans.Span[0][0], spans.Span[0][1]);
+  if (spans.Count == 2) {
+    const Approach later = ClosestWithin(model, estimate, spans.Span[1][0], spans.Span[1][1]);
+    if (later.Distance < approach.Distance) approach = later;
   }
+  return approach;
+}
+
+}  // namespace
+
+int ComputeNightEvents(int year, int month, double start, double end, int sunAltitudeLimit, double longitude,
+                       double latitude, double centreRa, double centreDec, double* moonRise, double* moonSet,
+                       double* moonTransit, double* culminationAltitude, double* approachTime,
+                       double* approachDistance, double* moonPhase, double* sunRise, double* sunSet,
+                       double* dusk, double* dawn, double* solarAltitude) {
+  const Night night = NightOf(year, month, start, end, longitude, latitude);
+  AllocPlanetTerms();
+  if (LoadPlanet(kEarth) == 0) {
+    FreePlanetTerms();
+    return 0;
+  }
+  const MoonAtMiddle moonMid = MoonAtMiddleOf(night);
+  const MoonEvents moon = MoonEventsNear(night, moonMid.Altitude);
+  const Culmination culmination = CulminationOf(night, moon, latitude);
+  const double sunAltitude = SunAltitudeAtStart(night);
+  const SunEvents sun = SunEventsNear(night, sunAltitudeLimit);
+  // The Moon's closest approach to the field's centre while it is above the
+  // horizon within the window: one span, or two when it sets and rises again.
+  const Approach approach = ApproachWithin(night, SpansAboveHorizon(night, moon), culmination.Ra, centreRa,
+                                           centreDec, *approachTime);
   FreePlanetTerms();
 
-  *moonRise = rise;
-  *moonSet = set;
-  *moonTransit = transit;
-  *culminationAltitude = culmination;
+  *moonRise = moon.Rise;
+  *moonSet = moon.Set;
+  *moonTransit = moon.Transit;
+  *culminationAltitude = culmination.Altitude;
   *approachTime = approach.Time;
   *approachDistance = approach.Distance;
-  *moonPhase = phase;
-  *sunRise = sunRiseDay;
-  *sunSet = sunSetDay;
-  *dusk = duskDay;
-  *dawn = dawnDay;
+  *moonPhase = moonMid.Phase;
+  *sunRise = sun.Rise;
+  *sunSet = sun.Set;
+  *dusk = sun.Dusk;
+  *dawn = sun.Dawn;
   *solarAltitude = sunAltitude * DegreesPerRadian;
   return 1;
 }

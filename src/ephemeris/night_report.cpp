@@ -37,21 +37,17 @@ const char* FailedEvent(const double* events[], const char* const messages[], in
   return nullptr;
 }
 
-}  // namespace
+// The observation window of the settings, on the day of its middle.
+struct Window {
+  int Year, Month;
+  double Start, End;  // day numbers of the month
+  double CentreRa;    // the field's centre at the middle, hours [0, 24)
+};
 
-int ComputeSunAndMoon(PlateSolution* plate) {
-  if (SolarAltitudeMode != 0) {
-    ReportMessage("\nComputing Solar altitude ... ");
-  } else {
-    ReportMessage("Computing position of Moon and Sun ... ");
-  }
-
-  // The window; its middle decides the date of the events.
+// From the observation date (valid), time and duration; the plate gives the
+// field's centre at the reference instant.
+Window WindowFromSettings(const PlateSolution& plate) {
   int year = ObservationDate.Year, month = ObservationDate.Month, day = ObservationDate.Day;
-  if (DayOfYear(day, month, year) == -1) {
-    ReportMessage("\nERROR: Invalid observation date in ComputeSunAndMoon.\n");
-    return 0;
-  }
   const double duration = ObservationDuration;
   double t0 = HoursOf(ObservationTime.Hour, ObservationTime.Minute, ObservationTime.Second);
   double tEnd = t0 + duration;
@@ -67,123 +63,137 @@ int ComputeSunAndMoon(PlateSolution* plate) {
   const double jdReference =
       JulianDay(ReferenceDate.Year, ReferenceDate.Month,
                 ReferenceDate.Day + ReferenceTime.Hour / 24.0 + ReferenceTime.Minute / 1440.0);
-  double centreRa = plate->CenterRa * HoursPerRadian + (jdMid - jdReference) * (1.0 + SiderealExcess) * 24.0;
+  double centreRa = plate.CenterRa * HoursPerRadian + (jdMid - jdReference) * (1.0 + SiderealExcess) * 24.0;
   if (centreRa < 0.0) centreRa += 24.0 * std::ceil(-centreRa / 24.0);
   if (centreRa >= 24.0) centreRa -= 24.0 * std::floor(centreRa / 24.0);
+  return {year, month, day + t0 / 24.0, day + tEnd / 24.0, centreRa};
+}
 
-  double moonRise = 0.0, moonSet = 0.0, moonTransit = 0.0, culmination = 0.0, approachTime = 0.0,
-         approachDistance = 0.0, phase = 0.0, sunRise = 0.0, sunSet = 0.0, dusk = 0.0, dawn = 0.0,
-         solarAltitude = 0.0;
-  const double start = day + t0 / 24.0;
-  const double end = day + tEnd / 24.0;
-  if (ComputeNightEvents(year, month, start, end, SunAltitudeLimit, plate->Longitude, plate->Latitude,
-                         centreRa, plate->CenterDe * DegreesPerRadian, &moonRise, &moonSet, &moonTransit,
-                         &culmination, &approachTime, &approachDistance, &phase, &sunRise, &sunSet, &dusk,
-                         &dawn, &solarAltitude) == 0) {
-    return 0;
+// The night's events around the window, as ComputeNightEvents gives them.
+struct NightEvents {
+  double MoonRise, MoonSet, MoonTransit;  // day numbers or sentinels
+  double Culmination;                     // the Moon's altitude at its transit, degrees
+  double ApproachTime;                    // day number
+  double ApproachDistance;                // degrees, negative while the Moon is below
+  double Phase;                           // the Moon's illuminated fraction, negative while waning
+  double SunRise, SunSet, Dusk, Dawn;     // day numbers or sentinels
+  double SolarAltitude;                   // at the start, degrees
+};
+
+// The events of the window, dawn put after dusk; false when the planetary
+// series cannot be loaded.
+bool EventsOf(const Window& w, const PlateSolution& plate, NightEvents* e) {
+  if (ComputeNightEvents(w.Year, w.Month, w.Start, w.End, SunAltitudeLimit, plate.Longitude, plate.Latitude,
+                         w.CentreRa, plate.CenterDe * DegreesPerRadian, &e->MoonRise, &e->MoonSet,
+                         &e->MoonTransit, &e->Culmination, &e->ApproachTime, &e->ApproachDistance, &e->Phase,
+                         &e->SunRise, &e->SunSet, &e->Dusk, &e->Dawn, &e->SolarAltitude) == 0) {
+    return false;
   }
-
   // Dawn after dusk, for real day numbers only: a sentinel stays as it is.
-  if (IsRealDayNumber(dusk) && IsRealDayNumber(dawn)) {
-    if (dawn < dusk) dawn += 1.0;
-    if (dawn - dusk > 1.0) dawn -= 1.0;
+  if (IsRealDayNumber(e->Dusk) && IsRealDayNumber(e->Dawn)) {
+    if (e->Dawn < e->Dusk) e->Dawn += 1.0;
+    if (e->Dawn - e->Dusk > 1.0) e->Dawn -= 1.0;
   }
+  return true;
+}
 
-  const double* events[] = {&moonRise, &moonSet, &sunRise, &sunSet, &dusk, &dawn};
-  const char* const failures[] = {"\nERROR: Can't compute the rising time of the Moon!\n",
-                                  "\nERROR: Can't compute the setting time of the Moon!\n",
-                                  "\nERROR: Can't compute the rising time of the Sun!\n",
-                                  "\nERROR: Can't compute the setting time of the Sun!\n",
-                                  "\nERROR: Can't compute the dusk time!\n",
-                                  "\nERROR: Can't compute the dusk time!\n"};
-  if (const char* failure = FailedEvent(events, failures, 6)) {
-    ReportMessage("%s", failure);
+// The report of the solar altitude mode: the time the Sun reaches the
+// altitude limit, kept in SolarLimitTime; the mode is left when the Sun is
+// already below it.  Returns 1, or 0 when the limit is never crossed.
+int ReportSolarAltitude(const NightEvents& e) {
+  const int limit = SunAltitudeLimit;
+  ReportMessage("Current Solar altitude is %.0f\xF8.\n", e.SolarAltitude);
+  if (e.Dusk > 99.0) {
+    ReportMessage("ERROR: The Sun is always above an altitude of %i\xF8!\n", limit);
     return 0;
   }
-  ReportMessage("ok!\n");
-
-  const int limit = SunAltitudeLimit;
-  if (SolarAltitudeMode != 0) {
-    ReportMessage("Current Solar altitude is %.0f\xF8.\n", solarAltitude);
-    if (dusk > 99.0) {
-      ReportMessage("ERROR: The Sun is always above an altitude of %i\xF8!\n", limit);
-      return 0;
-    }
-    if (dusk < 0.0) {
-      ReportMessage("The Sun does not reach an altitude of %i\xF8.\n\n", limit);
-      return 0;
-    }
-    if (limit > solarAltitude) {  // already below the limit
-      ReportMessage("\n");
-      SolarAltitudeMode = 0;
-      return 1;
-    }
-    const Clock reach = ClockOf(dusk);
-    SolarLimitTime = {reach.Hour, reach.Minute};
-    ReportMessage("At %02i:%02i the Sun reaches %i\xF8 altitude.\n", reach.Hour, reach.Minute, limit);
+  if (e.Dusk < 0.0) {
+    ReportMessage("The Sun does not reach an altitude of %i\xF8.\n\n", limit);
+    return 0;
+  }
+  if (limit > e.SolarAltitude) {  // already below the limit
+    ReportMessage("\n");
+    SolarAltitudeMode = 0;
     return 1;
   }
+  const Clock reach = ClockOf(e.Dusk);
+  SolarLimitTime = {reach.Hour, reach.Minute};
+  ReportMessage("At %02i:%02i the Sun reaches %i\xF8 altitude.\n", reach.Hour, reach.Minute, limit);
+  return 1;
+}
 
-  ReportMessage("\n");
-  const char sign = phase > 0.0 ? '+' : '-';
-  const double fraction = std::fabs(phase);
-  if (moonRise < 0.0) {
+// The Moon's lines of the report; false after the error of a Moon that
+// comes nearer the field of view than MinMoonDistance.
+bool ReportMoon(const NightEvents& e) {
+  const char sign = e.Phase > 0.0 ? '+' : '-';
+  const double fraction = std::fabs(e.Phase);
+  if (e.MoonRise < 0.0) {
     ReportMessage("The Moon (phase=%c%.2f) does not rise above the horizon.\n", sign, fraction);
+    return true;
+  }
+  const Clock rise = ClockOf(e.MoonRise), set = ClockOf(e.MoonSet), transit = ClockOf(e.MoonTransit);
+  if (e.MoonRise > 99.0) {
+    ReportMessage("The Moon (phase=%c%.2f) is always above the horizon.\n", sign, fraction);
+  } else if (e.MoonRise >= e.MoonSet) {
+    ReportMessage("The Moon (phase=%c%.2f) sets at %02i:%02i and rises at %02i:%02i.\n", sign, fraction,
+                  set.Hour, set.Minute, rise.Hour, rise.Minute);
   } else {
-    const Clock rise = ClockOf(moonRise), set = ClockOf(moonSet), transit = ClockOf(moonTransit);
-    if (moonRise > 99.0) {
-      ReportMessage("The Moon (phase=%c%.2f) is always above the horizon.\n", sign, fraction);
-    } else if (moonRise >= moonSet) {
-      ReportMessage("The Moon (phase=%c%.2f) sets at %02i:%02i and rises at %02i:%02i.\n", sign, fraction,
-                    set.Hour, set.Minute, rise.Hour, rise.Minute);
-    } else {
-      ReportMessage("The Moon (phase=%c%.2f) rises at %02i:%02i and sets at %02i:%02i.\n", sign, fraction,
-                    rise.Hour, rise.Minute, set.Hour, set.Minute);
-    }
-    ReportMessage("It culminates %02i:%02i at %.1f\xF8 altitude.\n", transit.Hour, transit.Minute,
-                  culmination);
-    if (OperationMode == 0) {
-      if (approachDistance < 0.0) {
-        ReportMessage("The Moon is always below the horizon during the observation.\n");
-      } else {
-        const Clock closest = ClockOf(approachTime);
-        ReportMessage("Closest approach to the center of field of view: %.1f\xF8 at %02i:%02i\n",
-                      approachDistance, closest.Hour, closest.Minute);
-        if (MinMoonDistance > approachDistance) {
-          ReportMessage("ERROR: The Moon approaches the field of view closer than %i\xF8!\n",
-                        MinMoonDistance);
-          return 0;
-        }
-      }
-    }
+    ReportMessage("The Moon (phase=%c%.2f) rises at %02i:%02i and sets at %02i:%02i.\n", sign, fraction,
+                  rise.Hour, rise.Minute, set.Hour, set.Minute);
   }
+  ReportMessage("It culminates %02i:%02i at %.1f\xF8 altitude.\n", transit.Hour, transit.Minute,
+                e.Culmination);
+  if (OperationMode != 0) return true;
+  if (e.ApproachDistance < 0.0) {
+    ReportMessage("The Moon is always below the horizon during the observation.\n");
+    return true;
+  }
+  const Clock closest = ClockOf(e.ApproachTime);
+  ReportMessage("Closest approach to the center of field of view: %.1f\xF8 at %02i:%02i\n",
+                e.ApproachDistance, closest.Hour, closest.Minute);
+  if (MinMoonDistance > e.ApproachDistance) {
+    ReportMessage("ERROR: The Moon approaches the field of view closer than %i\xF8!\n", MinMoonDistance);
+    return false;
+  }
+  return true;
+}
 
-  if (sunRise > 99.0) {
+// The Sun's lines and the dark span below the altitude limit; false when
+// there is no dark span (a circumpolar Sun, or the limit never crossed).
+bool ReportSun(const NightEvents& e) {
+  const int limit = SunAltitudeLimit;
+  if (e.SunRise > 99.0) {
     ReportMessage("ERROR: The Sun is circumpolar!\n");
-    return 0;
+    return false;
   }
-  if (sunRise < 0.0) {
+  if (e.SunRise < 0.0) {
     ReportMessage("The Sun does not rise above the horizon.\n");
   } else {
-    const Clock set = ClockOf(sunSet), rise = ClockOf(sunRise);
+    const Clock set = ClockOf(e.SunSet), rise = ClockOf(e.SunRise);
     ReportMessage("The Sun sets at %02i:%02i and rises at %02i:%02i.\n", set.Hour, set.Minute, rise.Hour,
                   rise.Minute);
   }
   // The dark span needs both ends.
-  if (dusk > 99.0 || dawn > 99.0) {
+  if (e.Dusk > 99.0 || e.Dawn > 99.0) {
     ReportMessage("ERROR: It is always above an altitude of %i\xF8!\n", limit);
-    return 0;
+    return false;
   }
-  if (dusk < 0.0 || dawn < 0.0) {
+  if (e.Dusk < 0.0 || e.Dawn < 0.0) {
     ReportMessage("It does not reach an altitude of %i\xF8.\n\n", limit);
-    return 0;
+    return false;
   }
-  const Clock duskClock = ClockOf(dusk), dawnClock = ClockOf(dawn);
+  const Clock duskClock = ClockOf(e.Dusk), dawnClock = ClockOf(e.Dawn);
   ReportMessage("Between %02i:%02i and %02i:%02i it is below %i\xF8 altitude.\n\n", duskClock.Hour,
                 duskClock.Minute, dawnClock.Hour, dawnClock.Minute, limit);
+  return true;
+}
 
-  // The recognition ends at dawn at the latest.
-  const bool endCorrected = day + tEnd / 24.0 > dawn;
+// The recognition ends at dawn at the latest; its restart time of day lies
+// within the dark span (real dusk and dawn day numbers), else it is moved to
+// dusk.  Each correction is reported with its warning.
+void CorrectRecognitionTimes(const Window& w, const NightEvents& e) {
+  const Clock duskClock = ClockOf(e.Dusk), dawnClock = ClockOf(e.Dawn);
+  const bool endCorrected = w.End > e.Dawn;
   if (endCorrected) {
     RecognitionEndTime = {dawnClock.Hour, dawnClock.Minute, 0};
     ReportMessage("Recognition end time is corrected to %02i:%02i!\n\n", dawnClock.Hour, dawnClock.Minute);
@@ -195,13 +205,51 @@ int ComputeSunAndMoon(PlateSolution* plate) {
   const double restartOfDay =
       HoursOf(RecognitionRestartTime.Hour, RecognitionRestartTime.Minute, RecognitionRestartTime.Second) /
       24.0;
-  const double darkMiddle = (dusk + dawn) / 2.0;
+  const double darkMiddle = (e.Dusk + e.Dawn) / 2.0;
   const double restart = restartOfDay + std::floor(darkMiddle - restartOfDay + 0.5);
-  if ((restart < dusk || restart > dawn) && RestartTimeCheck != 0) {
+  if ((restart < e.Dusk || restart > e.Dawn) && RestartTimeCheck != 0) {
     RecognitionRestartTime = {duskClock.Hour, duskClock.Minute, 0};
     ReportMessage("Recognition restart time is corrected to %02i:%02i!\n\n", duskClock.Hour,
                   duskClock.Minute);
     FormatMessage(endCorrected ? "WARNING3" : "WARNING2");
   }
+}
+
+}  // namespace
+
+int ComputeSunAndMoon(PlateSolution* plate) {
+  if (SolarAltitudeMode != 0) {
+    ReportMessage("\nComputing Solar altitude ... ");
+  } else {
+    ReportMessage("Computing position of Moon and Sun ... ");
+  }
+
+  // The window; its middle decides the date of the events.
+  if (DayOfYear(ObservationDate.Day, ObservationDate.Month, ObservationDate.Year) == -1) {
+    ReportMessage("\nERROR: Invalid observation date in ComputeSunAndMoon.\n");
+    return 0;
+  }
+  const Window window = WindowFromSettings(*plate);
+  NightEvents events{};
+  if (!EventsOf(window, *plate, &events)) return 0;
+
+  const double* failing[] = {&events.MoonRise, &events.MoonSet, &events.SunRise,
+                             &events.SunSet,   &events.Dusk,    &events.Dawn};
+  const char* const failures[] = {"\nERROR: Can't compute the rising time of the Moon!\n",
+                                  "\nERROR: Can't compute the setting time of the Moon!\n",
+                                  "\nERROR: Can't compute the rising time of the Sun!\n",
+                                  "\nERROR: Can't compute the setting time of the Sun!\n",
+                                  "\nERROR: Can't compute the dusk time!\n",
+                                  "\nERROR: Can't compute the dusk time!\n"};
+  if (const char* failure = FailedEvent(failing, failures, 6)) {
+    ReportMessage("%s", failure);
+    return 0;
+  }
+  ReportMessage("ok!\n");
+
+  if (SolarAltitudeMode != 0) return ReportSolarAltitude(events);
+  ReportMessage("\n");
+  if (!ReportMoon(events) || !ReportSun(events)) return 0;
+  CorrectRecognitionTimes(window, events);
   return 1;
 }

@@ -240,38 +240,110 @@ bool ReadLine(std::FILE* file, std::string* line, bool* tooLong) {
   return true;
 }
 
-}  // namespace
-
-int ReadShowerList(ShowerEntry* list, int* count, PlateSolution* plate) {
-  ReportMessage("Reading meteor shower list ... ");
-  const std::string path = DataFilePath(DataDirectory, ShowerListFileName);
+// Opens the list for reading; null when it cannot be opened or read.  A
+// directory opens but cannot be read: its first read fails, before anything
+// is changed.
+std::FILE* OpenList(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  // A directory opens but cannot be read: its first read fails, before
-  // anything is changed.
   const int first = file != nullptr ? std::getc(file) : EOF;
   if (file != nullptr && first == EOF && std::ferror(file) != 0) {
     std::fclose(file);
     file = nullptr;
   }
+  if (file != nullptr && first != EOF) std::ungetc(first, file);
+  return file;
+}
+
+// The date whose active showers are listed: the observation date, or the
+// day after it for an evening date observed after noon.
+struct ListDate {
+  int Year, Month, Day;
+  bool Valid;  // false when the observation date, or the day after it, is no date
+};
+
+ListDate ListDateOf() {
+  ListDate date{ObservationDate.Year, ObservationDate.Month, ObservationDate.Day, false};
+  const double timeOfDay =
+      ObservationTime.Hour + ObservationTime.Minute / 60.0 + ObservationTime.Second / 3600.0;
+  // NextDay needs a valid date; an evening date steps a valid one.
+  const bool validDate = DayOfYear(date.Day, date.Month, date.Year) != -1;
+  if (validDate && timeOfDay > 12.0 && EveningDateFlag != 0) NextDay(&date.Year, &date.Month, &date.Day);
+  date.Valid = validDate && DayOfYear(date.Day, date.Month, date.Year) != -1;
+  return date;
+}
+
+// A shower's radiant on day number `today` and its culmination at a site of
+// latitude degrees.
+struct RadiantToday {
+  double Ra, De;       // moved from the maximum by the daily drift, degrees
+  double Culmination;  // geometric altitude at culmination, degrees
+  double Factor;       // ZenithAttractionFactor of the shower's velocity
+  double Lift;         // zenith attraction at culmination, degrees
+};
+
+RadiantToday RadiantOn(const ShowerLine& line, int today, double latitude) {
+  // Radiant moved from the maximum to today, at most half a year either way.
+  int days = today - line.Maximum;
+  if (days < -180) days += 365;
+  if (days > 180) days -= 365;
+  double ra = line.Ra + days * static_cast<double>(line.RaDrift);
+  double dec = line.De + days * static_cast<double>(line.DeDrift);
+  while (dec > 90.0 || dec < -90.0) {
+    dec = dec > 90.0 ? 180.0 - dec : -180.0 - dec;
+    ra += 180.0;
+  }
+  ra -= 360.0 * std::floor(ra / 360.0);
+  if (ra >= 360.0) ra = 0.0;  // a tiny negative value rounds up to a whole turn
+
+  double culmination = 90.0 + dec - latitude;
+  if (culmination > 90.0) culmination = 180.0 - culmination;
+  const double factor = ZenithAttractionFactor(line.Velocity);
+  const double lift = ZenithAttraction(culmination * RadiansPerDegree, factor) * DegreesPerRadian;
+  return {ra, dec, culmination, factor, lift};
+}
+
+// The list entry of a kept shower.  siderealTime0h: hours at 0h UT of the
+// list's date; latitude: degrees.
+void FillEntry(const ShowerLine& line, const RadiantToday& radiant, float siderealTime0h, double latitude,
+               ShowerEntry* entry) {
+  std::memcpy(entry->Code, line.Code.data(), 3);
+  entry->Code[3] = '\0';
+  const std::size_t nameLength = std::min(line.Name.size(), kNameLength);
+  std::memcpy(entry->Name, line.Name.data(), nameLength);
+  entry->Name[nameLength] = '\0';
+  entry->RadiantRa = static_cast<float>(radiant.Ra * RadiansPerDegree);
+  entry->RadiantDe = static_cast<float>(radiant.De * RadiansPerDegree);
+  entry->RadiantDiameter = line.Diameter;
+  entry->Velocity = line.Velocity;
+  entry->VelocityRange = 0;
+  entry->PopulationIndex = line.PopulationIndex;
+  double culminationTime = radiant.Ra / 15.0 - siderealTime0h;
+  while (culminationTime < 0.0) culminationTime += 24.0;
+  entry->CulminationTime = static_cast<float>(culminationTime);
+  entry->CulminationAltitude = static_cast<float>(radiant.Culmination + radiant.Lift);
+  RadiantRiseAndSet(entry, radiant.De, radiant.Lift, radiant.Factor, latitude);
+}
+
+}  // namespace
+
+int ReadShowerList(ShowerEntry* list, int* count, PlateSolution* plate) {
+  ReportMessage("Reading meteor shower list ... ");
+  const std::string path = DataFilePath(DataDirectory, ShowerListFileName);
+  std::FILE* file = OpenList(path);
   if (file == nullptr) {
     ReportMessage("\nERROR: Could not open meteor shower list '%s' for read!\n", ShowerListFileName);
     return 0;
   }
-  if (first != EOF) std::ungetc(first, file);
 
-  int year = ObservationDate.Year, month = ObservationDate.Month, day = ObservationDate.Day;
-  const double timeOfDay =
-      ObservationTime.Hour + ObservationTime.Minute / 60.0 + ObservationTime.Second / 3600.0;
-  // NextDay needs a valid date; an evening date steps a valid one.
-  const bool validDate = DayOfYear(day, month, year) != -1;
-  if (validDate && timeOfDay > 12.0 && EveningDateFlag != 0) NextDay(&year, &month, &day);
-  if (!validDate || DayOfYear(day, month, year) == -1) {
+  const ListDate date = ListDateOf();
+  if (!date.Valid) {
     std::fclose(file);
     ReportMessage(
         "\nERROR: The observation date %04i/%02i/%02i is no valid date for the meteor shower list!\n",
         ObservationDate.Year, ObservationDate.Month, ObservationDate.Day);
     return 0;
   }
+  const int year = date.Year, month = date.Month, day = date.Day;
 
   plate->SiderealTime0h = static_cast<float>(SiderealTimeAt0h(year, month, day, plate->Longitude));
   *count = 0;
@@ -300,42 +372,9 @@ int ReadShowerList(ShowerEntry* list, int* count, PlateSolution* plate) {
     for (int k = 0; k < *count && !duplicate; ++k) duplicate = line.Code == list[k].Code;
     if (duplicate || !IsActive(line, today)) continue;
 
-    // Radiant moved from the maximum to today, at most half a year either way.
-    int days = today - line.Maximum;
-    if (days < -180) days += 365;
-    if (days > 180) days -= 365;
-    double ra = line.Ra + days * static_cast<double>(line.RaDrift);
-    double dec = line.De + days * static_cast<double>(line.DeDrift);
-    while (dec > 90.0 || dec < -90.0) {
-      dec = dec > 90.0 ? 180.0 - dec : -180.0 - dec;
-      ra += 180.0;
-    }
-    ra -= 360.0 * std::floor(ra / 360.0);
-    if (ra >= 360.0) ra = 0.0;  // a tiny negative value rounds up to a whole turn
-
-    double culmination = 90.0 + dec - latitude;
-    if (culmination > 90.0) culmination = 180.0 - culmination;
-    const double factor = ZenithAttractionFactor(line.Velocity);
-    const double lift = ZenithAttraction(culmination * RadiansPerDegree, factor) * DegreesPerRadian;
-    if (culmination + lift <= 0.0 || *count >= MaxShowerEntries) continue;
-
-    ShowerEntry& entry = list[*count];
-    std::memcpy(entry.Code, line.Code.data(), 3);
-    entry.Code[3] = '\0';
-    const std::size_t nameLength = std::min(line.Name.size(), kNameLength);
-    std::memcpy(entry.Name, line.Name.data(), nameLength);
-    entry.Name[nameLength] = '\0';
-    entry.RadiantRa = static_cast<float>(ra * RadiansPerDegree);
-    entry.RadiantDe = static_cast<float>(dec * RadiansPerDegree);
-    entry.RadiantDiameter = line.Diameter;
-    entry.Velocity = line.Velocity;
-    entry.VelocityRange = 0;
-    entry.PopulationIndex = line.PopulationIndex;
-    double culminationTime = ra / 15.0 - plate->SiderealTime0h;
-    while (culminationTime < 0.0) culminationTime += 24.0;
-    entry.CulminationTime = static_cast<float>(culminationTime);
-    entry.CulminationAltitude = static_cast<float>(culmination + lift);
-    RadiantRiseAndSet(&entry, dec, lift, factor, latitude);
+    const RadiantToday radiant = RadiantOn(line, today, latitude);
+    if (radiant.Culmination + radiant.Lift <= 0.0 || *count >= MaxShowerEntries) continue;
+    FillEntry(line, radiant, plate->SiderealTime0h, latitude, &list[*count]);
     ++*count;
   }
   const bool readFailed = std::ferror(file) != 0;

@@ -126,116 +126,159 @@ const char* ReadDetectionGroup(TokenReader* in) {
   }
 }
 
-// Reads and tests the header items in their order; every value is stored
-// as it is read.  Returns the short text of the first failing item, or
+// The header items below are read in their order; every value is stored as
+// it is read.  Each reader returns the short text of its item's failure, or
 // nullptr.  A missing, over-long or non-numeric value fails its own item.
-const char* ReadHeader(TokenReader* in, PlateSolution* record, bool* gammaAbsent) {
-  {
-    const bool key = ReadKeyword(in, "SiteCode");
-    std::int64_t code = 0;
-    const bool value = ReadDecimalInto(in, kSiteCodeLength, &record->SiteCode, &code);
-    if (!key || !value || !InRange(code, 0, std::numeric_limits<std::int32_t>::max())) {
-      return "Invalid site code!";
-    }
-  }
-  {
-    const bool key1 = ReadKeyword(in, "Longitude");
-    const bool value1 = ReadRealInto(in, &record->Longitude);
-    const bool key2 = ReadKeyword(in, "Latitude");
-    const bool value2 = ReadRealInto(in, &record->Latitude);
-    const bool key3 = ReadKeyword(in, "Altitude");
-    std::int64_t altitude = 0;
-    const bool value3 = ReadIntegerInto(in, &record->Altitude, &altitude);
-    if (!key1 || !value1 || !key2 || !value2 || !key3 || !value3 ||
-        !(record->Longitude > -180.0F && record->Longitude <= 180.0F) ||
-        !InRange(record->Latitude, -90.0F, 90.0F) || !InRange(altitude, 0, 5000)) {
-      return "Invalid geographic coordinates!";
-    }
-  }
-  {
-    const bool key = ReadKeyword(in, "OperationMode");
-    std::string_view word;
-    int mode = -1;
-    if (ReadWord(in, MaxTokenLength, &word) == TokenStatus::Ok) {
-      if (word == "unguided") mode = 0;
-      if (word == "guided") mode = 1;
-      if (word == "drifting") mode = 2;
-    }
-    if (!key || mode < 0) return "Invalid operation mode!";
-    OperationMode = mode;
-  }
-  if (OperationMode != 1) {
-    std::int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    const bool dateKey = ReadKeyword(in, "ReferenceDate");
-    const bool yearRead = ReadIntegerInto(in, &ReferenceDate.Year, &year);
-    const bool monthRead = ReadIntegerInto(in, &ReferenceDate.Month, &month);
-    const bool dayRead = ReadIntegerInto(in, &ReferenceDate.Day, &day);
-    const bool timeKey = ReadKeyword(in, "ReferenceTime");
-    const bool hourRead = ReadIntegerInto(in, &ReferenceTime.Hour, &hour);
-    const bool minuteRead = ReadIntegerInto(in, &ReferenceTime.Minute, &minute);
-    const bool secondRead = ReadIntegerInto(in, &ReferenceTime.Second, &second);
-    if (!dateKey || !yearRead || !monthRead || !dayRead || !timeKey || !hourRead || !minuteRead ||
-        !secondRead || !InRange(year, 1990, 2099) || !InRange(month, 1, 12) || !InRange(day, 1, 31) ||
-        !InRange(hour, 0, 23) || !InRange(minute, 0, 59) || !InRange(second, 0, 59)) {
-      return "Invalid reference date or time!";
-    }
-  }
-  if (OperationMode == 2) {
-    const bool key = ReadKeyword(in, "DriftCorrection");
-    const bool read0 = ReadRealInto(in, &DriftCorrection[0]);
-    const bool read1 = ReadRealInto(in, &DriftCorrection[1]);
-    const bool read2 = ReadRealInto(in, &DriftCorrection[2]);
-    if (!key || !read0 || !read1 || !read2 || !InHalfOpen(DriftCorrection[0], 0.0F, 360.0F) ||
-        !InRange(DriftCorrection[1], -90.0F, 90.0F) || !InRange(DriftCorrection[2], 0.0F, 30.0F)) {
-      return "Invalid drift correction parameters!";
-    }
-  }
-  if (const char* failure = ReadDetectionGroup(in)) return failure;
-  {
-    const bool key = ReadKeyword(in, "VideoContrast");
-    std::int64_t contrast = 0;
-    const bool value = ReadIntegerInto(in, &VideoContrast, &contrast);
-    if (!key || !value || !InRange(contrast, 0, 255)) return "Invalid video contrast!";
-  }
-  {
-    // The gamma item is optional: without it this keyword is already the
-    // plate centre's.
-    std::string_view word;
-    const bool keyRead = ReadWord(in, MaxTokenLength, &word) == TokenStatus::Ok;
-    bool centerKey = false;
-    if (keyRead && word == "GammaCorrection") {
-      if (!ReadRealInto(in, &GammaCorrection) || !InRange(GammaCorrection, 0.4F, 2.0F)) {
-        return "Invalid gamma correction!";
-      }
-      centerKey = ReadKeyword(in, "CenterOfPlate");
-    } else {
-      GammaCorrection = 1.0F;
-      *gammaAbsent = true;
-      centerKey = keyRead && word == "CenterOfPlate";
-    }
-    const bool xRead = ReadRealInto(in, &record->CenterOfPlateX);
-    const bool yRead = ReadRealInto(in, &record->CenterOfPlateY);
-    if (!centerKey || !xRead || !yRead ||
-        !InHalfOpen(record->CenterOfPlateX, 0.0F, static_cast<float>(ImageWidth)) ||
-        !InHalfOpen(record->CenterOfPlateY, 0.0F, static_cast<float>(ImageHeight))) {
-      return "Invalid center of plate!";
-    }
-  }
-  {
-    const bool key = ReadKeyword(in, "OrderOfPlateConstants");
-    std::int64_t order = 0;
-    const bool value = ReadIntegerInto(in, &record->OrderOfPlateConstants, &order);
-    if (!key || !value || !InRange(order, 1, 3)) return "Invalid order of plate constants!";
-  }
-  {
-    const bool key = ReadKeyword(in, "NumOfRefStars");
-    std::int64_t count = 0;
-    const bool value = ReadIntegerInto(in, &record->NumOfRefStars, &count);
-    if (!key || !value || !(count == -1 || InRange(count, 4, MaxRefStars))) {
-      return "Invalid number of reference stars!";
-    }
+
+// SiteCode: a decimal integer of up to 27 characters, at least 0.
+const char* ReadSiteCode(TokenReader* in, PlateSolution* record) {
+  const bool key = ReadKeyword(in, "SiteCode");
+  std::int64_t code = 0;
+  const bool value = ReadDecimalInto(in, kSiteCodeLength, &record->SiteCode, &code);
+  if (!key || !value || !InRange(code, 0, std::numeric_limits<std::int32_t>::max())) {
+    return "Invalid site code!";
   }
   return nullptr;
+}
+
+// Longitude and Latitude, degrees; Altitude, metres.
+const char* ReadCoordinates(TokenReader* in, PlateSolution* record) {
+  const bool key1 = ReadKeyword(in, "Longitude");
+  const bool value1 = ReadRealInto(in, &record->Longitude);
+  const bool key2 = ReadKeyword(in, "Latitude");
+  const bool value2 = ReadRealInto(in, &record->Latitude);
+  const bool key3 = ReadKeyword(in, "Altitude");
+  std::int64_t altitude = 0;
+  const bool value3 = ReadIntegerInto(in, &record->Altitude, &altitude);
+  if (!key1 || !value1 || !key2 || !value2 || !key3 || !value3 ||
+      !(record->Longitude > -180.0F && record->Longitude <= 180.0F) ||
+      !InRange(record->Latitude, -90.0F, 90.0F) || !InRange(altitude, 0, 5000)) {
+    return "Invalid geographic coordinates!";
+  }
+  return nullptr;
+}
+
+// OperationMode: unguided, guided or drifting (0, 1, 2).
+const char* ReadOperationMode(TokenReader* in) {
+  const bool key = ReadKeyword(in, "OperationMode");
+  std::string_view word;
+  int mode = -1;
+  if (ReadWord(in, MaxTokenLength, &word) == TokenStatus::Ok) {
+    if (word == "unguided") mode = 0;
+    if (word == "guided") mode = 1;
+    if (word == "drifting") mode = 2;
+  }
+  if (!key || mode < 0) return "Invalid operation mode!";
+  OperationMode = mode;
+  return nullptr;
+}
+
+// ReferenceDate (year month day) and ReferenceTime (hour minute second).
+const char* ReadReferenceInstant(TokenReader* in) {
+  std::int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  const bool dateKey = ReadKeyword(in, "ReferenceDate");
+  const bool yearRead = ReadIntegerInto(in, &ReferenceDate.Year, &year);
+  const bool monthRead = ReadIntegerInto(in, &ReferenceDate.Month, &month);
+  const bool dayRead = ReadIntegerInto(in, &ReferenceDate.Day, &day);
+  const bool timeKey = ReadKeyword(in, "ReferenceTime");
+  const bool hourRead = ReadIntegerInto(in, &ReferenceTime.Hour, &hour);
+  const bool minuteRead = ReadIntegerInto(in, &ReferenceTime.Minute, &minute);
+  const bool secondRead = ReadIntegerInto(in, &ReferenceTime.Second, &second);
+  if (!dateKey || !yearRead || !monthRead || !dayRead || !timeKey || !hourRead || !minuteRead ||
+      !secondRead || !InRange(year, 1990, 2099) || !InRange(month, 1, 12) || !InRange(day, 1, 31) ||
+      !InRange(hour, 0, 23) || !InRange(minute, 0, 59) || !InRange(second, 0, 59)) {
+    return "Invalid reference date or time!";
+  }
+  return nullptr;
+}
+
+// DriftCorrection: the drift frame's a, degrees [0, 360), b, degrees [-90, 90], and
+// its drift rate c, 0 to 30.
+const char* ReadDriftCorrection(TokenReader* in) {
+  const bool key = ReadKeyword(in, "DriftCorrection");
+  const bool read0 = ReadRealInto(in, &DriftCorrection[0]);
+  const bool read1 = ReadRealInto(in, &DriftCorrection[1]);
+  const bool read2 = ReadRealInto(in, &DriftCorrection[2]);
+  if (!key || !read0 || !read1 || !read2 || !InHalfOpen(DriftCorrection[0], 0.0F, 360.0F) ||
+      !InRange(DriftCorrection[1], -90.0F, 90.0F) || !InRange(DriftCorrection[2], 0.0F, 30.0F)) {
+    return "Invalid drift correction parameters!";
+  }
+  return nullptr;
+}
+
+// VideoContrast: 0 to 255.
+const char* ReadVideoContrast(TokenReader* in) {
+  const bool key = ReadKeyword(in, "VideoContrast");
+  std::int64_t contrast = 0;
+  const bool value = ReadIntegerInto(in, &VideoContrast, &contrast);
+  if (!key || !value || !InRange(contrast, 0, 255)) return "Invalid video contrast!";
+  return nullptr;
+}
+
+// The optional GammaCorrection (1.0 without it, and *gammaAbsent set), then
+// CenterOfPlate, pixels within the frame.
+const char* ReadGammaAndCentre(TokenReader* in, PlateSolution* record, bool* gammaAbsent) {
+  // Without the gamma item this keyword is already the plate centre's.
+  std::string_view word;
+  const bool keyRead = ReadWord(in, MaxTokenLength, &word) == TokenStatus::Ok;
+  bool centerKey = false;
+  if (keyRead && word == "GammaCorrection") {
+    if (!ReadRealInto(in, &GammaCorrection) || !InRange(GammaCorrection, 0.4F, 2.0F)) {
+      return "Invalid gamma correction!";
+    }
+    centerKey = ReadKeyword(in, "CenterOfPlate");
+  } else {
+    GammaCorrection = 1.0F;
+    *gammaAbsent = true;
+    centerKey = keyRead && word == "CenterOfPlate";
+  }
+  const bool xRead = ReadRealInto(in, &record->CenterOfPlateX);
+  const bool yRead = ReadRealInto(in, &record->CenterOfPlateY);
+  if (!centerKey || !xRead || !yRead ||
+      !InHalfOpen(record->CenterOfPlateX, 0.0F, static_cast<float>(ImageWidth)) ||
+      !InHalfOpen(record->CenterOfPlateY, 0.0F, static_cast<float>(ImageHeight))) {
+    return "Invalid center of plate!";
+  }
+  return nullptr;
+}
+
+// OrderOfPlateConstants: 1 to 3.
+const char* ReadPlateOrder(TokenReader* in, PlateSolution* record) {
+  const bool key = ReadKeyword(in, "OrderOfPlateConstants");
+  std::int64_t order = 0;
+  const bool value = ReadIntegerInto(in, &record->OrderOfPlateConstants, &order);
+  if (!key || !value || !InRange(order, 1, 3)) return "Invalid order of plate constants!";
+  return nullptr;
+}
+
+// NumOfRefStars: 4 to MaxRefStars, or -1 for as many as the list holds.
+const char* ReadStarCount(TokenReader* in, PlateSolution* record) {
+  const bool key = ReadKeyword(in, "NumOfRefStars");
+  std::int64_t count = 0;
+  const bool value = ReadIntegerInto(in, &record->NumOfRefStars, &count);
+  if (!key || !value || !(count == -1 || InRange(count, 4, MaxRefStars))) {
+    return "Invalid number of reference stars!";
+  }
+  return nullptr;
+}
+
+// Reads and tests the header items in their order.  Returns the short text
+// of the first failing item, or nullptr.
+const char* ReadHeader(TokenReader* in, PlateSolution* record, bool* gammaAbsent) {
+  if (const char* failure = ReadSiteCode(in, record)) return failure;
+  if (const char* failure = ReadCoordinates(in, record)) return failure;
+  if (const char* failure = ReadOperationMode(in)) return failure;
+  if (OperationMode != 1) {
+    if (const char* failure = ReadReferenceInstant(in)) return failure;
+  }
+  if (OperationMode == 2) {
+    if (const char* failure = ReadDriftCorrection(in)) return failure;
+  }
+  if (const char* failure = ReadDetectionGroup(in)) return failure;
+  if (const char* failure = ReadVideoContrast(in)) return failure;
+  if (const char* failure = ReadGammaAndCentre(in, record, gammaAbsent)) return failure;
+  if (const char* failure = ReadPlateOrder(in, record)) return failure;
+  return ReadStarCount(in, record);
 }
 
 // Reads one star entry into `star`; returns true when it is complete and
