@@ -9,8 +9,8 @@
 // constants within its caps and the constant matrix of that order; the
 // refit reproduces the fit of the reading call bit for bit, changes no star,
 // gives OperationMode back and draws nothing but grid marks, all within the
-// frame.  A singular fit ends the program with GAUSSJ's message, as
-// specified; that is a normal end here.
+// frame.  A singular fit ends the program with GAUSSJ's message, on
+// purpose; that is a normal end here.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>

@@ -23,10 +23,10 @@
 [[noreturn]] void FuzzCheckFailed(const char* condition, const char* file, int line);
 
 // Thrown by EndProgram in the fuzz targets (the support puts its own
-// function into EndProgramExit before any input runs): the end of the
-// program that the system specifies (a singular plate fit, an allocation
-// that GAUSSJ cannot make) ends the call under test, not the fuzzing
-// process.
+// function into EndProgramExit before any input runs): the ends of the
+// program that the system makes on purpose (a singular plate fit, an
+// allocation that GAUSSJ cannot make) end the call under test, not the
+// fuzzing process.
 struct ProgramEnded {
   int status;
 };

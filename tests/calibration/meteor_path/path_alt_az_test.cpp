@@ -57,7 +57,7 @@ class PathAltAz : public testing::Test {
   }
   void TearDown() override { ResetSharedSettings(); }
 
-  // The local sidereal time the routine is specified to use, degrees.
+  // The local sidereal time the routine is meant to use, degrees.
   double LstDeg() const {
     const double ut = ObservationTime.Hour + ObservationTime.Minute / 60.0 + ObservationTime.Second / 3600.0;
     return (ut * kSiderealRate + plate_->SiderealTime0h) * 15.0;
