@@ -30,6 +30,8 @@ import math
 
 import ephem
 
+import night_reference
+
 YEAR = 2026
 LATITUDES = (0.0, 30.0, 55.0, 64.0, 69.65, -30.0, -55.0, -64.0, -69.65)
 LONGITUDE = 14.4
@@ -38,12 +40,8 @@ SUN_HORIZON = -0.8308
 DARK = -12.0
 
 
-def observer(lat, lon, date, horizon="0"):
-    o = ephem.Observer()
-    o.lat, o.lon, o.pressure, o.elevation = str(lat), str(lon), 0.0, 0.0
-    o.date = date
-    o.horizon = horizon
-    return o
+# The observer of the night reference: geocentric conventions, no refraction.
+observer = night_reference.site
 
 
 def moon_height(lat, lon, t):

@@ -18,6 +18,7 @@
 #include "support/case_name.h"
 #include "support/temp_dir.h"
 #include "tool/run_kestrix.h"
+#include "tool/test_image.h"
 
 namespace {
 
@@ -68,15 +69,22 @@ class EndingRoad : public testing::Test {
  protected:
   void SetUp() override {
     ::setenv("KESTRIX_HEADLESS", "1", 1);
-    std::vector<std::uint8_t> pixels;
-    for (int y = 0; y < 288; ++y) {
-      for (int x = 0; x < 384; ++x) pixels.push_back(static_cast<std::uint8_t>((x * 3 + y * 5) % 150 + 80));
-    }
-    WriteFileBytes(dir.File("image.bmp"), BuildBmp({384, 288, 8}, pixels));
+    WriteFileBytes(dir.File("image.bmp"), GreyImage(384, 288));
     WriteFileBytes(dir.File("out.txt"), kEarlierLine);
   }
 
   bool Exists(const char* name) const { return std::filesystem::exists(dir.File(name)); }
+
+  // Whether the first screen dump was written whole within 30 s: the
+  // marking writes it while it waits for the key after the Alt+S.
+  bool MarkingWaits() const {
+    return WaitUntil(
+        [&] {
+          std::error_code error;
+          return std::filesystem::file_size(dir.File("screen00.bmp"), error) == kDumpSize;
+        },
+        seconds(30));
+  }
 
   // After a run that wrote nothing: a normal run appends exactly one line.
   void NextRunAppendsOneLine() {
@@ -104,13 +112,7 @@ TEST_P(EndingSignal, LeavesTheOutputFileAsItWas) {
   RunningKestrix run({kExample, "image.bmp", "out.txt"}, dir.path());
   run.Type(kPalDialog + kTwoMarkers + kAltS);
   // The dump is written while the loop waits for the key after it.
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        std::error_code error;
-        return std::filesystem::file_size(dir.File("screen00.bmp"), error) == kDumpSize;
-      },
-      seconds(30)))
-      << "the marking did not start";
+  ASSERT_TRUE(MarkingWaits()) << "the marking did not start";
   run.Signal(c.signal);
   int status = 0;
   ASSERT_TRUE(run.Ended(&status, seconds(30))) << "the signal did not end the run";
@@ -129,13 +131,7 @@ TEST_P(EndingSignal, LeavesTheOutputFileAsItWas) {
 TEST_F(EndingRoad, ASignalLeavesAMissingOutputFileMissing) {
   RunningKestrix run({kExample, "image.bmp", "new.txt"}, dir.path());
   run.Type(kPalDialog + kTwoMarkers + kAltS);
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        std::error_code error;
-        return std::filesystem::file_size(dir.File("screen00.bmp"), error) == kDumpSize;
-      },
-      seconds(30)))
-      << "the marking did not start";
+  ASSERT_TRUE(MarkingWaits()) << "the marking did not start";
   run.Signal(SIGTERM);
   int status = 0;
   ASSERT_TRUE(run.Ended(&status, seconds(30))) << "the signal did not end the run";

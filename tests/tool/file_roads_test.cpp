@@ -17,6 +17,7 @@
 #include "support/case_name.h"
 #include "support/temp_dir.h"
 #include "tool/run_kestrix.h"
+#include "tool/test_image.h"
 
 namespace {
 
@@ -34,11 +35,7 @@ class FileRoad : public testing::Test {
  protected:
   void SetUp() override {
     ::setenv("KESTRIX_HEADLESS", "1", 1);
-    std::vector<std::uint8_t> pixels;
-    for (int y = 0; y < 288; ++y) {
-      for (int x = 0; x < 384; ++x) pixels.push_back(static_cast<std::uint8_t>((x * 3 + y * 5) % 150 + 80));
-    }
-    WriteFileBytes(dir.File("image.bmp"), BuildBmp({384, 288, 8}, pixels));
+    WriteFileBytes(dir.File("image.bmp"), GreyImage(384, 288));
     fs::copy_file(kExample, dir.File("cam.ref"));
     WriteFileBytes(dir.File("out.txt"), kEarlierLine);
   }

@@ -25,6 +25,7 @@
 #include "support/refstar_camera.h"
 #include "support/temp_dir.h"
 #include "tool/run_kestrix.h"
+#include "tool/test_image.h"
 
 namespace {
 
@@ -59,18 +60,6 @@ std::string MoveKeys(int x, int y, int toX, int toY) {
   for (; y < toY; ++y) keys += kDown;
   for (; y > toY; --y) keys += kUp;
   return keys;
-}
-
-// The test image: every pixel below 255 and away from 64, so that drawing
-// and background stand out.
-std::uint8_t ImagePixel(int x, int y) { return static_cast<std::uint8_t>((x * 3 + y * 5) % 150 + 80); }
-
-std::string GreyImage(int width, int height) {
-  std::vector<std::uint8_t> pixels;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) pixels.push_back(ImagePixel(x, y));
-  }
-  return BuildBmp({width, height, 8}, pixels);
 }
 
 std::string ColourImage(int width, int height) {
