@@ -119,6 +119,14 @@ constexpr double kCrossingStep = 1.0 / 1440.0;
 // an altitude, days (20 minutes).
 constexpr double kDaySampleStep = 1.0 / 72.0;
 
+// The Moon's geocentric right ascension and declination at T (Julian
+// centuries, UT), mean equinox of date, without nutation, radians.
+void MoonEquatorial(double T, double* ra, double* de) {
+  EclipticPosition moon{};
+  MoonPosition(T + kDynamicalOffset, &moon);
+  EclipticToEquatorial(moon.Longitude, moon.Latitude, MeanObliquity(T), ra, de);
+}
+
 // The altitude of the Sun or the Moon at any instant of the night, from its
 // position at that instant: the same positions, equinox and sidereal time as
 // the grid's, without the interpolation.
@@ -132,16 +140,14 @@ struct AltitudeModel {
   // Day number t; returns the geocentric altitude, radians.
   double Altitude(double t) const {
     const double T = JulianCenturies(JulianDay(Year, Month, t));
-    EclipticPosition body{};
-    double shift = 0.0;
-    if (IsMoon) {
-      MoonPosition(T + kDynamicalOffset, &body);
-    } else {
-      SunGeometric(T + kDynamicalOffset, kEarth, &body);
-      shift = DeltaPsi;
-    }
     double ra = 0.0, de = 0.0, azimuth = 0.0, altitude = 0.0;
-    EclipticToEquatorial(body.Longitude + shift, body.Latitude, MeanObliquity(T), &ra, &de);
+    if (IsMoon) {
+      MoonEquatorial(T, &ra, &de);
+    } else {
+      EclipticPosition sun{};
+      SunGeometric(T + kDynamicalOffset, kEarth, &sun);
+      EclipticToEquatorial(sun.Longitude + DeltaPsi, sun.Latitude, MeanObliquity(T), &ra, &de);
+    }
     EquatorialToHorizontal(ra, de, MeanSiderealTime(T) + SiteLongitude, Phi, &azimuth, &altitude);
     return altitude;
   }
@@ -219,10 +225,7 @@ struct ApproachModel {
 
   // Geocentric Moon at day number t, mean equinox, without nutation.
   void Moon(double t, double* ra, double* de) const {
-    const double T = JulianCenturies(JulianDay(Year, Month, t));
-    EclipticPosition moon{};
-    MoonPosition(T + kDynamicalOffset, &moon);
-    EclipticToEquatorial(moon.Longitude, moon.Latitude, MeanObliquity(T), ra, de);
+    MoonEquatorial(JulianCenturies(JulianDay(Year, Month, t)), ra, de);
   }
 
   // Angle between the Moon and the centre at day number t, degrees; the

@@ -66,16 +66,25 @@ void OpenMissingStandardDescriptors() {
 
 FileIdentity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
 
+// The identities of the reference star file and of the image, as far as
+// they exist; returns their count.
+int InputIdentities(const ToolRun& run, FileIdentity inputs[2]) {
+  int count = 0;
+  for (const char* input : {run.RefFileName, run.ImageFileName}) {
+    struct stat status {};
+    if (input != nullptr && stat(input, &status) == 0) inputs[count++] = IdentityOf(status);
+  }
+  return count;
+}
+
 // True when the open output file is the same file (device and inode,
 // whatever the names or links) as the reference star file or the image, so
 // that the line would be appended to an input.
 bool OutputIsAnInput(const ToolRun& run, const struct stat& output) {
-  for (const char* input : {run.RefFileName, run.ImageFileName}) {
-    struct stat status {};
-    if (input != nullptr && stat(input, &status) == 0 && status.st_dev == output.st_dev &&
-        status.st_ino == output.st_ino) {
-      return true;
-    }
+  FileIdentity inputs[2];
+  const int count = InputIdentities(run, inputs);
+  for (int i = 0; i < count; ++i) {
+    if (inputs[i].device == output.st_dev && inputs[i].inode == output.st_ino) return true;
   }
   return false;
 }
@@ -99,12 +108,9 @@ int OpenRunOutput(const ToolRun& run, OutputFile* output) {
 // when one is, or is a link or not a regular file.
 int LogFilesAreFree(const ToolRun& run, const OutputFile& output) {
   FileIdentity files[3];
-  int count = 0;
+  int count = InputIdentities(run, files);
   struct stat status {};
   if (fstat(output.descriptor, &status) == 0) files[count++] = IdentityOf(status);
-  for (const char* input : {run.RefFileName, run.ImageFileName}) {
-    if (stat(input, &status) == 0) files[count++] = IdentityOf(status);
-  }
   return CheckLogFiles(DataDirectory, MarkingLogName, files, count);
 }
 

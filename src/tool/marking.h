@@ -19,7 +19,7 @@ inline constexpr const char* MarkingLogName = "Kestrix";
 // marker, line end) to output whole with AppendOutputLine; closes output
 // (CloseOutputFile) on every road.  The caller
 // keeps the record.  Returns 0, or -1 on an error, with nothing written to
-// outputFile and the message in the .out log.  The log files are closed
+// output and the message in the .out log.  The log files are closed
 // again, and with them standard output and standard error, after Esc and
 // when the keys end; on the other failing roads they stay open.  Either
 // way the caller prints nothing more.  A lost display, or a signal that

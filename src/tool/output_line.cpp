@@ -80,11 +80,11 @@ void Untrack() {
 // the name again when another run removed the file (at most a few times).
 // Returns false when the name cannot be opened.
 bool Reattach(OutputFile* file) {
-  for (int tries = 0; tries < 8; ++tries) {
+  // Replaced again and again: after these tries the line goes to what is open.
+  for (int tries = 0; tries < 7; ++tries) {
     struct stat held {};
     struct stat named {};
     if (fstat(file->descriptor, &held) == 0 && stat(file->name, &named) == 0 && SameFile(held, named)) return true;
-    if (tries == 7) return true;  // replaced again and again: write to what is open
     bool created = false;
     const int descriptor = OpenForAppend(file->name, &created);
     if (descriptor < 0) return false;
