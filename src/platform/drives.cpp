@@ -27,11 +27,8 @@ const DiskProvider* gDiskProvider = nullptr;
 
 int RealDiskSpace(DiskSpace* space) {
   struct statvfs info {};
-  if (statvfs(".", &info) != 0 || info.f_frsize == 0) return 0;
-  space->availableClusters = info.f_bavail;
-  space->sectorsPerCluster = 1;
-  space->bytesPerSector = info.f_frsize;
-  return 1;
+  if (statvfs(".", &info) != 0) return 0;
+  return DiskSpaceOfFileSystem(info, space);
 }
 
 // The path that RemoveTree acts on: the directories above the last element
@@ -69,6 +66,14 @@ void SetCurrentDrive(int drive) {
   const char* directory = DriveDirectory(drive);
   if (*directory == '\0' || chdir(directory) != 0) return;
   gCurrentDrive = drive;
+}
+
+int DiskSpaceOfFileSystem(const struct statvfs& info, DiskSpace* space) {
+  if (info.f_frsize == 0) return 0;
+  space->availableClusters = info.f_bavail;
+  space->sectorsPerCluster = 1;
+  space->bytesPerSector = info.f_frsize;
+  return 1;
 }
 
 int GetDiskSpace(DiskSpace* space) {

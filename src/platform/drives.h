@@ -9,6 +9,8 @@
 // current directory.
 #pragma once
 
+#include <sys/statvfs.h>
+
 #include <cstdint>
 
 inline constexpr int DriveC = 3;
@@ -35,6 +37,14 @@ struct DiskSpace {
 // space: out.  Returns 1, or 0 when the free space is unknown (space then
 // unchanged).
 int GetDiskSpace(DiskSpace* space);
+
+// info: a file system's figures as statvfs gives them; space: out, the
+// blocks available to an unprivileged user (f_bavail, not f_bfree, which
+// counts the blocks kept for root) as clusters of one sector of f_frsize
+// bytes (the unit of the block counts, not the preferred I/O size f_bsize).
+// Returns 1, or 0 (space unchanged) when f_frsize is 0.  The real query is
+// statvfs(".") through this.
+int DiskSpaceOfFileSystem(const struct statvfs& info, DiskSpace* space);
 
 // A replacement for the real free-space query and write-back.
 struct DiskProvider {

@@ -62,10 +62,15 @@ std::string DirectoryOf(const char* path) {
   return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
 }
 
-// False when `path` exists and this user (the effective one) may not write
-// it.  A missing file (or a link to none) may be created.
+// False when `path` exists and this user (the effective one) could not
+// write it even after making it writable: neither may write it nor owns it
+// (the owner may change its mode; a read-only file of one's own is replaced
+// on purpose).  A missing file (or a link to none) may be created.
 bool MayReplace(const char* path) {
-  return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 || errno == ENOENT;
+  if (::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0) return true;
+  if (errno == ENOENT) return true;
+  struct stat status {};
+  return ::stat(path, &status) == 0 && status.st_uid == ::geteuid();
 }
 
 }  // namespace

@@ -17,8 +17,9 @@
 // temporary file.  Creates the temporary file empty, with mode 0666 less
 // the umask (as a new file of that name would get), and returns it open for
 // binary writing; nullptr when it cannot be created, or when the
-// destination exists and this user may not write it (as opening it for
-// writing would fail); *tempName is then empty.
+// destination exists and this user may neither write it nor make it
+// writable (another user's file); *tempName is then empty.  A read-only
+// destination of this user's own is replaced, by a file of the new mode.
 std::FILE* BeginReplacement(const char* destName, std::string* tempName);
 
 // data, bytes: what to append; written: in/out, set to false when the write

@@ -26,9 +26,11 @@ struct SegmentRun {
 // run descriptors and every second pixel byte of each kept run, halves
 // starts, lengths and ScaleValue (truncating toward zero) and marks the file
 // halved; the result replaces destFile through a temporary file in its
-// directory.  Returns 1 when converted; -2 when the file is already halved
-// (FrameCount > 0; nothing is written); 0 when the source cannot be opened,
-// is cut short or damaged (RunCount outside 0..576, a negative RunLength,
-// lengths summing past RecordLength, FrameCount -32768), or the result
-// cannot be written in full.  On 0 and -2 both files are unchanged.
+// directory (a read-only destFile of this user's own too; another user's
+// that this user may not write is not replaced).  Returns 1 when converted;
+// -2 when the file is already halved (FrameCount > 0; nothing is written);
+// 0 when the source cannot be opened, is cut short or damaged (RunCount
+// outside 0..576, a negative RunLength, lengths summing past RecordLength,
+// FrameCount -32768), or the result cannot be written in full.  On 0 and -2
+// both files are unchanged.
 int HalveSegmentFile(const char* sourceFile, const char* destFile);

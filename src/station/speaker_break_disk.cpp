@@ -11,8 +11,8 @@ namespace {
 
 struct SpeakerBreakDiskState {
   int systemControl = 0;    // port 61h as SpeakerOn found it
-  bool breakKept = false;   // DisableCtrlBreak has kept an action
-  BreakVector keptBreak{};  // the action it kept
+  bool breakKept = false;   // an action is kept, to be put back by RestoreCtrlBreak
+  BreakVector keptBreak{};  // the action the first DisableCtrlBreak found
 };
 
 SpeakerBreakDiskState gState;
@@ -29,9 +29,16 @@ void SpeakerRestore() { PortOut(SystemControlPort, gState.systemControl); }
 void NullBreakHandler(int /*signal*/) {}
 
 void DisableCtrlBreak() {
+  const BreakVector null = BreakVectorOf(NullBreakHandler);
+  // Disabled already: the kept action stays the one found before the first
+  // call; keeping NullBreakHandler would leave Ctrl-Break off after the
+  // restore.
+  if (gState.breakKept) {
+    (void)SetBreakVector(&null);
+    return;
+  }
   BreakVector current{};
   if (GetBreakVector(&current) == 0) return;
-  const BreakVector null = BreakVectorOf(NullBreakHandler);
   if (SetBreakVector(&null) == 0) return;
   gState.keptBreak = current;
   gState.breakKept = true;
@@ -39,8 +46,10 @@ void DisableCtrlBreak() {
 
 void RestoreCtrlBreak() {
   // Without a kept action there is nothing to put back: installing an empty
-  // one would throw away the program's own.
-  if (gState.breakKept) (void)SetBreakVector(&gState.keptBreak);
+  // one would throw away the program's own.  Once put back the action is no
+  // longer kept, so that the next DisableCtrlBreak keeps the one then
+  // installed.
+  if (gState.breakKept && SetBreakVector(&gState.keptBreak) != 0) gState.breakKept = false;
 }
 
 void FlushDiskCache() { FlushDisks(); }

@@ -16,12 +16,12 @@ void SpeakerRestore();
 void NullBreakHandler(int signal);
 
 // Keeps the current Ctrl-Break action and installs NullBreakHandler, so that
-// Ctrl-Break has no effect.  A second call before RestoreCtrlBreak keeps
-// NullBreakHandler itself as the action to restore.
+// Ctrl-Break has no effect.  A further call before RestoreCtrlBreak keeps the
+// action that the first one found.
 void DisableCtrlBreak();
 
-// Installs the action that DisableCtrlBreak kept; nothing when it has not
-// run.
+// Installs the action that DisableCtrlBreak kept and forgets it; nothing when
+// none is kept.
 void RestoreCtrlBreak();
 
 // Writes every cached disk block back; a failure is ignored.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <ostream>
 #include <set>
 #include <utility>
@@ -129,6 +130,25 @@ TEST_F(DrawingTest, DiagonalRepeatsAPixelAndAddModeCountsIt) {
   EXPECT_EQ(Drawn(), (Pixels{{1, 1}, {2, 2}, {3, 3}, {4, 4}}));
   EXPECT_EQ(At(2, 2), 20);
   EXPECT_EQ(At(4, 4), 10);
+}
+
+TEST_F(DrawingTest, ArrowBetweenNeighbouringPixels) {
+  // Length exactly 1: the line is the start pixel alone (i = 0 < 1, i = 1 is
+  // not), the end is left to the head.  By hand, in add mode so that every
+  // point counts: the tick runs from (5, 3) to (5, 7) through the start; the
+  // head strokes step from (6, 5) by (-cos 0.3, -+sin 0.3) = (-0.95534,
+  // -+0.29552), through (5.045, 5 -+ 0.296), (4.089, 5 -+ 0.591), (3.134,
+  // 5 -+ 0.887), (2.179, 5 -+ 1.182).  So (5, 5) is hit by the line, the tick
+  // and both strokes, (6, 5) by both strokes.
+  DrawLineArrow(image.data(), 5, 5, 6, 5, 10, 1, 1);
+  std::map<std::pair<int, int>, int> expected{{{5, 5}, 40}, {{6, 5}, 20}};
+  for (const auto& p : {std::pair{5, 3}, {5, 4}, {5, 6}, {5, 7},  // the rest of the tick
+                        {4, 4}, {3, 4}, {2, 4}, {4, 6}, {3, 6}, {2, 6}}) {  // of the strokes
+    expected[p] = 10;
+  }
+  std::map<std::pair<int, int>, int> drawn;
+  for (const auto& p : Drawn()) drawn[p] = At(p.first, p.second);
+  EXPECT_EQ(drawn, expected);
 }
 
 TEST_F(DrawingTest, LineIsClippedPixelByPixel) {

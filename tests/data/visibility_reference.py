@@ -14,6 +14,10 @@ period is the one the routine steps: its length rounded to whole days of
 0.9829 degrees, centred on the middle of the given one.  The observer is at
 longitude 0; samples every 2 minutes of the year 2021.
 
+Also the mean over one whole day where the Sun never rises above -10
+degrees (the polar night), from the altitude of a radiant as a function of
+its hour angle alone.
+
 Run: /usr/bin/python3 tests/data/visibility_reference.py
 """
 
@@ -89,6 +93,23 @@ def visibility(lon_from, lon_to, ra, dec, v, latitudes):
     return result
 
 
+def daily_mean_in_polar_night(lat, dec, v, samples=200000):
+    """Mean visibility factor over one whole turn of the sky, for a latitude
+    where the Sun stays below -10 degrees all day (every instant counts) and
+    a radiant that stays above 10 degrees: sin h = sin(lat) sin(dec) +
+    cos(lat) cos(dec) cos(H), averaged over the hour angle H."""
+    phi, d = math.radians(lat), math.radians(dec)
+    total = 0.0
+    for i in range(samples):
+        hour_angle = 2.0 * math.pi * i / samples
+        h = math.asin(math.sin(phi) * math.sin(d) + math.cos(phi) * math.cos(d) * math.cos(hour_angle))
+        total += factor(math.degrees(h), v)
+    return total / samples
+
+
 if __name__ == "__main__":
+    for lat in (78, 80, 85):
+        print("radiant at Dec 30, 60 km/s, one whole day at latitude %+d in polar night: %.5f"
+              % (lat, daily_mean_in_polar_night(lat, 30.0, 60.0)))
     for lat, value in visibility(139.0, 141.0, 48.0, 58.0, 60.0, (50, 0, -30)).items():
         print("radiant (48, 58), 60 km/s, solar longitude 139 to 141, latitude %+d: %.4f" % (lat, value))

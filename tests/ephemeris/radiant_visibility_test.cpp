@@ -49,6 +49,37 @@ TEST(RadiantVisibilityTest, AgreesWithAnIndependentEphemeris) {
   EXPECT_NEAR(v[At(-30)], 0.0104, 0.03);
 }
 
+// Off the pole the radiant's altitude changes with the hour of the day, so
+// the mean depends on how much of the day is averaged: always whole
+// sidereal days, at least one.  North of 77 degrees at the winter solstice
+// the Sun stays below -10 degrees (at most 90 - 78 - 23.44 = -11.4 at +78),
+// so every step counts and the mean over any whole number of days is the
+// mean over one turn of the sky.  tests/data/visibility_reference.py
+// (daily_mean_in_polar_night, the hour angle integrated in 200000 steps)
+// gives, for Dec 30 at 60 km/s: 0.49797 at +78, 0.50124 at +80, 0.50684
+// at +85.  The routine samples a day at 99 instants (within 0.001 of the
+// integral).  For a radiant at RA 135 degrees a single instant would be off
+// by more than 0.05, a day and a half (1.5 degrees of solar longitude not
+// rounded to 2 days) by more than 0.02.
+struct PeriodCase {
+  std::string name;
+  float from, to;
+};
+
+class RadiantVisibilityPeriodTest : public testing::TestWithParam<PeriodCase> {};
+
+TEST_P(RadiantVisibilityPeriodTest, OffThePoleAveragesWholeSiderealDays) {
+  const Visibility v = Compute(GetParam().from, GetParam().to, 135.0F, 30.0F, 60.0F);
+  EXPECT_NEAR(v[At(78)], 0.49797, 0.002);
+  EXPECT_NEAR(v[At(80)], 0.50124, 0.002);
+  EXPECT_NEAR(v[At(85)], 0.50684, 0.002);
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, RadiantVisibilityPeriodTest,
+                         testing::Values(PeriodCase{"OneInstantBecomesOneDay", 270.0F, 270.0F},
+                                         PeriodCase{"ADayAndAHalfRoundsToTwoDays", 270.0F, 271.5F}),
+                         CaseName());
+
 struct LongitudeCase {
   std::string name;
   float from, to;

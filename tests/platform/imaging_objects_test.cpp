@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,9 @@ TEST_F(ImagingObjects, DisplayRoadAllocatesAndFreesEveryObject) {
   ASSERT_NE(screen, 0);
   ASSERT_NE(child, 0);
   // Identifiers are distinct and none is 0.
-  EXPECT_EQ((std::vector<long>{app_, sys_, disp, screen, child}).size(), 5U);
-  EXPECT_NE(disp, screen);
-  EXPECT_NE(screen, child);
+  const std::set<long> ids{app_, sys_, disp, screen, child};
+  EXPECT_EQ(ids.size(), 5U);
+  EXPECT_EQ(ids.count(0), 0U);
   EXPECT_EQ(ImagingLiveObjects(), 5);
 
   MdispSelect(disp, screen);

@@ -1,7 +1,8 @@
 // How the three writers that replace a file (WriteBmp8, HalveBmpFile,
-// HalveSegmentFile) treat their destination: an existing file that the user
-// may not write, a name of the longest length a directory entry allows, and
-// a signal that ends the program while the new file is being written.
+// HalveSegmentFile) treat their destination: a read-only file of the user's
+// own, another user's file that the user may not write, a name of the
+// longest length a directory entry allows, and a signal that ends the
+// program while the new file is being written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -122,9 +123,35 @@ int AsOrdinaryUser(const std::function<int()>& action) {
   return WEXITSTATUS(status) - 10;
 }
 
-// A destination that the user may not write is refused as opening it for
-// writing would be, even where the directory would allow a rename over it.
-TEST_P(FileReplacement, RefusesAnExistingDestinationThatTheUserMayNotWrite) {
+// A read-only destination of the user's own is replaced: its owner may make
+// it writable.  The file belongs to the user that writes (nobody, when the
+// tests run as root), so that root's right to write anything plays no part.
+TEST_P(FileReplacement, ReplacesAReadOnlyDestinationOfTheUsersOwn) {
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  const std::string fresh = dir_.File("fresh");
+  ASSERT_EQ(Write(fresh), 1);
+  const std::string expected = ReadFileBytes(fresh);
+  ASSERT_EQ(expected.size(), GetParam().writtenBytes);
+  const std::string dest = dir_.File("dest");
+  WriteFileBytes(dest, "the old file");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(dest.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod(dest.c_str(), 0444), 0);
+  EXPECT_EQ(AsOrdinaryUser([&] { return Write(dest); }), 1);
+  EXPECT_TRUE(ReadFileBytes(dest) == expected) << "the destination does not hold the new file";
+  std::set<std::string> names = {"fresh", "dest"};
+  if (!source_.empty()) names.insert(std::filesystem::path(source_).filename().string());
+  EXPECT_EQ(DirectoryEntries(dir_.path()), names);
+}
+
+// A destination that the user may neither write nor make writable (another
+// user's file) is refused as opening it for writing would be, even where
+// the directory would allow a rename over it.
+TEST_P(FileReplacement, RefusesAnotherUsersDestinationThatTheUserMayNotWrite) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root can give a file to another user";
+  }
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
   const std::string dest = dir_.File("dest");
   WriteFileBytes(dest, "the old file");

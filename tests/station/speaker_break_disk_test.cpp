@@ -3,18 +3,21 @@
 #include "station/speaker_break_disk.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/drives.h"
 #include "platform/ports.h"
 #include "support/case_name.h"
-#include "support/child_process.h"
 #include "support/fake_devices.h"
 #include "support/temp_dir.h"
 
@@ -59,9 +62,12 @@ class CtrlBreak : public testing::Test {
  protected:
   void SetUp() override {
     ResetSpeakerBreakDisk();
+    // Flags and a mask of its own, so that the action is known whole.
     struct sigaction counting {};
     counting.sa_handler = CountBreak;
     sigemptyset(&counting.sa_mask);
+    sigaddset(&counting.sa_mask, SIGUSR1);
+    counting.sa_flags = SA_RESTART | SA_NODEFER;
     sigaction(SIGINT, &counting, &original_);
     gBreaks = 0;
   }
@@ -83,13 +89,37 @@ TEST_F(CtrlBreak, IsIgnoredWhileDisabledAndTheOldActionComesBack) {
   EXPECT_EQ(gBreaks, 1);
 }
 
-TEST_F(CtrlBreak, ASecondDisableKeepsTheNullHandlerToRestore) {
+TEST_F(CtrlBreak, DisableTwiceThenRestoreGivesBackTheActionFoundFirst) {
   DisableCtrlBreak();
+  DisableCtrlBreak();
+  EXPECT_EQ(InstalledHandler(), &NullBreakHandler);
+  RestoreCtrlBreak();
+  struct sigaction now {};
+  ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, &CountBreak);
+  EXPECT_EQ(now.sa_flags & (SA_RESTART | SA_NODEFER | SA_SIGINFO | SA_RESETHAND), SA_RESTART | SA_NODEFER);
+  EXPECT_EQ(sigismember(&now.sa_mask, SIGUSR1), 1);
+  EXPECT_EQ(sigismember(&now.sa_mask, SIGUSR2), 0);
+  raise(SIGINT);
+  EXPECT_EQ(gBreaks, 1);
+}
+
+// Each pair keeps what is installed when it starts, not what an earlier
+// pair kept.
+void OtherBreak(int) { gBreaks = gBreaks + 100; }
+
+TEST_F(CtrlBreak, ALaterPairKeepsTheActionInstalledThen) {
   DisableCtrlBreak();
   RestoreCtrlBreak();
-  EXPECT_EQ(InstalledHandler(), &NullBreakHandler);
-  raise(SIGINT);
-  EXPECT_EQ(gBreaks, 0);
+  struct sigaction other {};
+  other.sa_handler = OtherBreak;
+  sigemptyset(&other.sa_mask);
+  ASSERT_EQ(sigaction(SIGINT, &other, nullptr), 0);
+  DisableCtrlBreak();
+  RestoreCtrlBreak();
+  EXPECT_EQ(InstalledHandler(), &OtherBreak);
+  RestoreCtrlBreak();  // nothing kept any more: the action stays
+  EXPECT_EQ(InstalledHandler(), &OtherBreak);
 }
 
 TEST_F(CtrlBreak, RestoreWithoutDisableKeepsTheCurrentAction) {
@@ -226,17 +256,79 @@ TEST(DiskCache, FlushWritesTheDisksBackOncePerCall) {
   EXPECT_EQ(disk.flushes, 2);
 }
 
-TEST(RealFreeSpace, AgreesWithStat) {
-  ChildProcess stat({FindProgram("stat"), "-f", "-c", "%a %S", "."});
-  std::string line;
-  ASSERT_TRUE(stat.ReadLine(&line, 5000));
-  const auto blank = line.find(' ');
-  ASSERT_NE(blank, std::string::npos);
-  const unsigned long long available = std::stoull(line.substr(0, blank));
-  const unsigned long long blockSize = std::stoull(line.substr(blank + 1));
-  const auto expected = std::min<unsigned long long>(available * blockSize >> 20, INT_MAX);
-  // Within 1: other processes write to the disk meanwhile.
-  EXPECT_NEAR(FreeDiskMegabytes(), static_cast<double>(expected), 1.0);
+// The real query's figures, fed in by hand through the real conversion and
+// the megabyte count: f_bavail (blocks an ordinary user may take) counts
+// clusters of f_frsize bytes.  1000 x 32768 = 32,768,000 bytes = 31.25 MB;
+// f_bfree (9000, with root's reserve) would give 281, f_bsize (4096) 3.
+struct statvfs gKnownFigures;
+int KnownFileSystem(DiskSpace* space) { return DiskSpaceOfFileSystem(gKnownFigures, space); }
+void NoFlush() {}
+
+class RealFreeSpace : public testing::Test {
+ protected:
+  void TearDown() override { SetDiskProvider(nullptr); }
+};
+
+TEST_F(RealFreeSpace, CountsTheUsersBlocksInUnitsOfTheFragmentSize) {
+  gKnownFigures = {};
+  gKnownFigures.f_bsize = 4096;
+  gKnownFigures.f_frsize = 32768;
+  gKnownFigures.f_blocks = 100000;
+  gKnownFigures.f_bfree = 9000;
+  gKnownFigures.f_bavail = 1000;
+  const DiskProvider known{KnownFileSystem, NoFlush};
+  SetDiskProvider(&known);
+  EXPECT_EQ(FreeDiskMegabytes(), 31);
+  gKnownFigures.f_frsize = 0;  // no unit: unknown
+  EXPECT_EQ(FreeDiskMegabytes(), 0);
+}
+
+// The real query end to end, exactly, on a file system that no other
+// process can reach: a tmpfs of 64 MiB mounted in a mount namespace of a
+// child process of its own, which is the child's current directory.  Empty
+// it has 64 MiB free; a file of 10 MiB (whole pages) takes 10 of them.
+// The child writes both counts to the pipe, or "none" when this system
+// gives it no namespace (a container without the right to mount).
+void MeasurePrivateFileSystem(const std::string& mountPoint, int out) {
+  auto say = [out](const std::string& text) { (void)!::write(out, text.data(), text.size()); };
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return say("none");
+  WriteFileBytes("/proc/self/setgroups", "deny");
+  WriteFileBytes("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+  WriteFileBytes("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("kestrix-test", mountPoint.c_str(), "tmpfs", 0, "size=64m") != 0 ||
+      ::chdir(mountPoint.c_str()) != 0) {
+    return say("none");
+  }
+  const int empty = FreeDiskMegabytes();
+  WriteFileBytes("ten", std::string(10u << 20, 'x'));
+  say(std::to_string(empty) + " " + std::to_string(FreeDiskMegabytes()));
+}
+
+TEST_F(RealFreeSpace, IsExactOnAFileSystemOfItsOwn) {
+  TempDir dir;
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    MeasurePrivateFileSystem(dir.path().string(), pipe[1]);
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  std::string said;
+  char buffer[64];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  if (said == "none") {
+    GTEST_SKIP() << "no mount namespace of its own on this system";
+  }
+  EXPECT_EQ(said, "64 54");
 }
 
 }  // namespace

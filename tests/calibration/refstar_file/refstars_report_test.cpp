@@ -221,6 +221,26 @@ TEST_F(CalibrationReport, DriftingCameraWithZeroOffsetAndTheComputedLimit) {
   EXPECT_EQ(OperationMode, 2);
 }
 
+TEST_F(CalibrationReport, MagnitudeTotalIsTheRmsOverTheMeasuredStars) {
+  // The ladder's faintest star (magnitude 4.0, pixel sum 1) given the pixel
+  // sum 2^10: its corrected magnitude is 4.0 - 0.1 log2(1024) = 3.0, so
+  // dm = -1.00.  Its bin (4.0) lies in the faintest fifth of the bins (2.0
+  // to 4.0, fitted up to 3.6) and below the colour fit's limit, so the
+  // equations stay the ladder's and every other dm is 0.  Of the 41 stars 31
+  // are measured (21 steps, 5 pairs): sqrt(1 / 31) = 0.1796.
+  const CameraGeometry camera = NarrowFieldCamera();
+  const PhotometricLadder ladder;
+  RefStarFileContent content;
+  content.stars = CameraStars(camera, 41, ladder);
+  ASSERT_EQ(content.stars[0].pixelSum.value_or(0), 1);
+  content.stars[0].pixelSum = 1024;
+  ASSERT_EQ(Read(content), 1);
+  EXPECT_THAT(output_, HasSubstr(StarLabel(1) + "msqe= 0.00'  l1o= 0.00'  -1.00 mag  (B-V= 0.50 mag)\n"));
+  EXPECT_THAT(output_, HasSubstr("Mean Squared O-C        : msqe= 0.00'  l1o= 0.00'   0.18 mag\n\n"
+                                 "Photometric equation    : -0.332 log(pixelsum) + 4.000\n"
+                                 "Color index correction  : 0.500 (B-V) - 0.250\n"));
+}
+
 TEST_F(CalibrationReport, LeaveOneOutResidualIsTheStarsOwnDisplacement) {
   // 100 exact stars fit the camera without the displaced one, so its
   // leave-one-out residual is its displacement of 3'; under the fit with
