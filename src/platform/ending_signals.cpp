@@ -12,7 +12,25 @@ static_assert(std::atomic<EndingAction>::is_always_lock_free);
 
 bool gHandlersInstalled = false;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default action ends the process, besides the real-time
+// signals SIGRTMIN to SIGRTMAX (not constants: the C library keeps some).
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// Calls `use` with every signal whose default action ends the process.
+template <class Use>
+void ForEachEndingSignal(Use use) {
+  for (const int signal : kEndingSignals) use(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) use(signal);
+}
 
 // Runs the actions, the latest first, then ends by the same signal with its
 // default action (SA_RESETHAND has put it back).
@@ -29,16 +47,27 @@ void OnEndingSignal(int signal) {
 void InstallHandlers() {
   if (gHandlersInstalled) return;
   gHandlersInstalled = true;
-  for (const int signal : kEndingSignals) {
+  // While the actions run, a second ending signal waits: the actions run
+  // once, and the first signal ends the program.
+  sigset_t ending;
+  sigemptyset(&ending);
+  ForEachEndingSignal([&](int signal) { (void)sigaddset(&ending, signal); });
+  ForEachEndingSignal([&](int signal) {
     struct sigaction old {};
-    if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+    if (sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
+        old.sa_handler != SIG_DFL) {
+      return;
+    }
     struct sigaction action {};
     action.sa_handler = OnEndingSignal;
     // SA_RESETHAND is an unsigned constant with the sign bit; sa_flags is an int.
     action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-    sigemptyset(&action.sa_mask);
+    // SA_NODEFER: the signal itself stays unblocked, so that raising it
+    // again ends the program at once.
+    action.sa_mask = ending;
+    (void)sigdelset(&action.sa_mask, signal);
     (void)sigaction(signal, &action, nullptr);
-  }
+  });
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
-// The work that must still be done when a signal ends the program: Ctrl-C
-// (SIGINT), SIGTERM, SIGHUP and SIGQUIT.  One handler runs the registered
-// actions, the latest first, then ends the program by the same signal with
-// its default action, so that the parent sees how it ended.
+// The work that must still be done when a signal ends the program: every
+// signal whose default action ends the process (Ctrl-C's SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1 and SIGUSR2, SIGXCPU, the
+// real-time signals, the faults such as SIGSEGV, ...).  One handler runs the
+// registered actions, the latest first, then ends the program by the same
+// signal with its default action, so that the parent sees how it ended.
+// SIGKILL and SIGSTOP cannot be caught: what must not outlive the program is
+// best never created before it is needed.
 //
 // An action runs inside the signal handler: it may do async-signal-safe work
 // only (system calls such as write, stat, unlink, tcsetattr; no stdio, no

@@ -1,8 +1,9 @@
 // Raw mode of the terminal that the console keyboard reads: no line editing,
 // no echo, Enter as character 13, Ctrl-C and Ctrl-Z still signals.  The
 // former settings come back on every way out: LeaveRawMode, the normal end
-// of the program (exit and return from main), SIGINT, SIGTERM, SIGHUP and
-// SIGQUIT; Ctrl-Z gives them back while the program is stopped.
+// of the program (exit and return from main) and every signal that ends it
+// (ending_signals.h) but SIGKILL; Ctrl-Z gives them back while the program
+// is stopped.
 #pragma once
 
 // fd: a terminal.  Saves its settings and switches it to raw mode; does

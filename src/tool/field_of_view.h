@@ -36,5 +36,6 @@ void FormatLinePoint(char* text, std::size_t size, const PlateSolution* record, 
 
 // Shows "Result: " and the whole line of the frame border on standard
 // output and appends it to `output` with AppendOutputLine (whole or not at
-// all).  Returns 1, or 0 when the line could not be written.
+// all).  Returns 1, 0 when the line could not be written, or OutputRefused
+// when the file that the name leads to is an input (AppendOutputLine).
 int AppendBorderLine(const PlateSolution* record, const char* header, OutputFile* output);

@@ -1,7 +1,6 @@
 #include "tool/kestrix.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,17 +8,20 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "calibration/calibration.h"
 #include "calibration/geometry/sphere.h"
 #include "calibration/refstar_file/refstars.h"
 #include "common/globals.h"
 #include "tool/console/cp437.h"
+#include "tool/console/keys.h"
 #include "tool/console/log_files.h"
 #include "tool/dialog.h"
 #include "tool/field_of_view.h"
 #include "tool/marking.h"
 #include "tool/output_line.h"
+#include "tool/run_files.h"
 
 namespace {
 
@@ -64,55 +66,37 @@ void OpenMissingStandardDescriptors() {
   }
 }
 
-FileIdentity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
-
-// The identities of the reference star file and of the image, as far as
-// they exist; returns their count.
-int InputIdentities(const ToolRun& run, FileIdentity inputs[2]) {
-  int count = 0;
-  for (const char* input : {run.RefFileName, run.ImageFileName}) {
-    struct stat status {};
-    if (input != nullptr && stat(input, &status) == 0) inputs[count++] = IdentityOf(status);
-  }
-  return count;
-}
-
-// True when the open output file is the same file (device and inode,
-// whatever the names or links) as the reference star file or the image, so
-// that the line would be appended to an input.
-bool OutputIsAnInput(const ToolRun& run, const struct stat& output) {
-  FileIdentity inputs[2];
-  const int count = InputIdentities(run, inputs);
-  for (int i = 0; i < count; ++i) {
-    if (inputs[i].device == output.st_dev && inputs[i].inode == output.st_ino) return true;
-  }
-  return false;
-}
-
-// Opens the output file for appending; 0 after the message when it cannot
-// be opened or is one of the input files (a file created for it is removed
-// again).
-int OpenRunOutput(const ToolRun& run, OutputFile* output) {
-  struct stat status {};
-  if (OpenOutputFile(run.OutputFileName, output) != 0 && fstat(output->descriptor, &status) == 0 &&
-      !OutputIsAnInput(run, status)) {
+// Checks the output file without creating it; 0 after the message when it
+// could not be written or is one of the input files.
+int CheckRunOutput(const ToolRun& run, OutputFile* output) {
+  const FileLocation where = LocateFile(run.OutputFileName);
+  if (CheckOutputFile(run.OutputFileName, output) != 0 && !(where.exists && IsRunFile(where.file, RunInputs))) {
     return 1;
   }
-  if (output->descriptor >= 0) (void)CloseOutputFile(output);
-  std::printf("ERROR: The output file name '%s' is invalid!\n", run.OutputFileName);
+  PrintInvalidOutputName(run.OutputFileName);
   return 0;
 }
 
 // The log files of the marking may be none of the run's files: the
-// reference star file, the image and the output file.  0 after the message
-// when one is, or is a link or not a regular file.
-int LogFilesAreFree(const ToolRun& run, const OutputFile& output) {
-  FileIdentity files[3];
-  int count = InputIdentities(run, files);
-  struct stat status {};
-  if (fstat(output.descriptor, &status) == 0) files[count++] = IdentityOf(status);
+// reference star file, the image and the output file, also where the output
+// file would be created.  0 after the message when one is, or is a link or
+// not a regular file.
+int LogFilesAreFree(const ToolRun& run) {
+  const FileLocation output = LocateFile(run.OutputFileName);
+  for (const char* extension : {".out", ".err"}) {
+    const std::string log = MarkingLogPath(extension);
+    if (!output.exists && SameLocation(output, LocateFile(log.c_str()))) {
+      std::printf("ERROR: The log file '%s' is an input or the output file!\n", log.c_str());
+      return 0;
+    }
+  }
+  FileIdentity files[MaxRunFileIdentities];
+  const int count = RunFileIdentities(RunInputs | RunOutput, files);
   return CheckLogFiles(DataDirectory, MarkingLogName, files, count);
 }
+
+// A screen dump goes into none of the run's files.
+bool MayDumpInto(const char* fileName) { return !LeadsToRunFile(fileName); }
 
 }  // namespace
 
@@ -128,6 +112,8 @@ int RunKestrix(int argc, char** argv) {
   }
   ToolRun run{};
   if (ChooseFileNames(argc, argv, &run) == 0) return PressAnyKeyAndFail();
+  SetRunFiles(run);
+  SetScreenDumpCheck(MayDumpInto);
 
   PlateRecord record(NewPlateSolution());
   if (record == nullptr) {
@@ -140,21 +126,22 @@ int RunKestrix(int argc, char** argv) {
   UseReferenceDate(record.get());
 
   OutputFile output{};
-  if (OpenRunOutput(run, &output) == 0) return PressAnyKeyAndFail();
+  if (CheckRunOutput(run, &output) == 0) return PressAnyKeyAndFail();
 
   char header[2 * TextBufferSize];
   FormatLineHeader(header, sizeof header, run.CameraName, run.StationType,
                    ColorTable[run.ColorIndex].Code, record.get());
   if (run.ImageFileName != nullptr) {
-    if (LogFilesAreFree(run, output) == 0) {
-      (void)CloseOutputFile(&output);
-      return PressAnyKeyAndFail();
-    }
+    if (LogFilesAreFree(run) == 0) return PressAnyKeyAndFail();
     return MarkFieldOfView(record.get(), run.ImageFileName, &output, header);
   }
-  const bool written = AppendBorderLine(record.get(), header, &output) != 0;
-  if (CloseOutputFile(&output) != 0 || !written) {
-    std::printf("ERROR: Could not write to the output file '%s'!\n", run.OutputFileName);
+  const int appended = AppendBorderLine(record.get(), header, &output);
+  if (CloseOutputFile(&output) != 0 || appended != 1) {
+    if (appended == OutputRefused) {
+      PrintInvalidOutputName(run.OutputFileName);
+    } else {
+      std::printf("ERROR: Could not write to the output file '%s'!\n", run.OutputFileName);
+    }
     return PressAnyKeyAndFail();
   }
   return 0;

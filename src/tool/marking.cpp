@@ -191,14 +191,18 @@ int FinishMarking(MarkingObjects* objects, OutputFile* output, std::string line,
     return -1;
   }
   line += '\n';
-  const bool written = AppendOutputLine(output, line) != 0;
-  if (CloseOutputFile(output) == 0 && written) {
+  const int appended = AppendOutputLine(output, line);
+  if (CloseOutputFile(output) == 0 && appended == 1) {
     EndLogging();
     return 0;
   }
   // The message stands in the .out log, which stays open like on the
   // failing roads of the image.
-  std::fputs("ERROR: Could not write the field-of-view line to the output file!\n", stdout);
+  if (appended == OutputRefused) {
+    PrintInvalidOutputName(output->name);
+  } else {
+    std::fputs("ERROR: Could not write the field-of-view line to the output file!\n", stdout);
+  }
   return PressAnyKeyAndFail();
 }
 

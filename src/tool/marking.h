@@ -12,12 +12,12 @@ inline constexpr const char* MarkingLogName = "Kestrix";
 
 // record: calibrated, with SiderealTime0h for the observation date;
 // imageFileName: the reference image (8-bit one-band BMP of the frame size);
-// output: open (OpenOutputFile); header: the header of the field-of-view
+// output: checked (CheckOutputFile); header: the header of the field-of-view
 // line (FormatLineHeader).  Redirects standard output and standard error
 // into the log files (the caller has checked them with CheckLogFiles),
 // shows the image and, after Esc, appends the line (header, one point per
-// marker, line end) to output whole with AppendOutputLine; closes output
-// (CloseOutputFile) on every road.  The caller
+// marker, line end) to output whole with AppendOutputLine, which opens it
+// only then; closes output (CloseOutputFile) on every road.  The caller
 // keeps the record.  Returns 0, or -1 on an error, with nothing written to
 // output and the message in the .out log.  The log files are closed
 // again, and with them standard output and standard error, after Esc and

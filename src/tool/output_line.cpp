@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/ending_signals.h"
+#include "tool/run_files.h"
 
 namespace {
 
@@ -19,19 +21,47 @@ namespace {
 char gCreatedPath[4096];
 std::atomic<int> gCreatedDescriptor{-1};
 
+// Tries at opening a name that another run creates or removes meanwhile.
+constexpr int OpenTries = 4;
+
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Opens `name` for appending; *created tells whether this call created it.
-int OpenForAppend(const char* name, bool* created) {
-  *created = false;
-  int descriptor = open(name, O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (descriptor < 0 && errno == ENOENT) {
-    descriptor = open(name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    *created = descriptor >= 0;
-    // Created meanwhile by another run, or a link to a missing file.
-    if (descriptor < 0 && errno == EEXIST) descriptor = open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+// Opens the existing file `name` for appending; a regular file also for
+// reading, where the user may read it, to see how it ends.  Anything else
+// (a FIFO, a device) opens for writing only, as it always did.
+int OpenExisting(const char* name) {
+  struct stat status {};
+  int descriptor = -1;
+  if (stat(name, &status) == 0 && S_ISREG(status.st_mode)) {
+    descriptor = open(name, O_RDWR | O_APPEND | O_CLOEXEC);
   }
+  if (descriptor < 0) descriptor = open(name, O_WRONLY | O_APPEND | O_CLOEXEC);
   return descriptor;
+}
+
+// Opens `name` for appending, creating the file where the name leads (also
+// at the target of a link to a missing file) when there is none; *created
+// is where it was created, empty when the file existed.
+int OpenForAppend(const char* name, std::string* created) {
+  created->clear();
+  for (int tries = 0; tries < OpenTries; ++tries) {
+    const FileLocation where = LocateFile(name);
+    if (where.exists) {
+      const int descriptor = OpenExisting(name);
+      // Removed meanwhile by another run: look again.
+      if (descriptor >= 0 || errno != ENOENT) return descriptor;
+      continue;
+    }
+    const int descriptor =
+        open(where.path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+      *created = where.path;
+      return descriptor;
+    }
+    // Created meanwhile by another run: open that.
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
 }
 
 // Locks the open file; on a file system without flock the run goes on
@@ -41,32 +71,32 @@ void Lock(int descriptor) {
   }
 }
 
-// Under the lock: the file at `descriptor` is empty and `name` still leads
+// Under the lock: the file at `descriptor` is empty and `path` still leads
 // to it.
-bool EmptyUnderItsName(int descriptor, const char* name) {
+bool EmptyUnderItsName(int descriptor, const char* path) {
   struct stat held {};
   struct stat named {};
-  return fstat(descriptor, &held) == 0 && held.st_size == 0 && lstat(name, &named) == 0 &&
+  return fstat(descriptor, &held) == 0 && held.st_size == 0 && lstat(path, &named) == 0 &&
          S_ISREG(named.st_mode) && SameFile(held, named);
 }
 
-// Removes the file at `descriptor` when it is empty under its name `name`,
-// under the lock.  wait: false to give up at once when another process
-// holds the lock (an ending program does not wait).
-void RemoveWhenEmpty(int descriptor, const char* name, bool wait) {
+// Removes the file at `descriptor` when it is empty under `path`, under the
+// lock.  wait: false to give up at once when another process holds the lock
+// (an ending program does not wait).
+void RemoveWhenEmpty(int descriptor, const char* path, bool wait) {
   if (wait) {
     Lock(descriptor);
   } else if (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     return;
   }
-  if (EmptyUnderItsName(descriptor, name)) (void)unlink(name);
+  if (EmptyUnderItsName(descriptor, path)) (void)unlink(path);
   (void)flock(descriptor, LOCK_UN);
 }
 
 void Track(const OutputFile& file) {
   gCreatedDescriptor.store(-1);
-  if (!file.created || std::strlen(file.name) >= sizeof gCreatedPath) return;
-  std::strcpy(gCreatedPath, file.name);
+  if (file.created.empty() || file.created.size() >= sizeof gCreatedPath) return;
+  std::strcpy(gCreatedPath, file.created.c_str());
   gCreatedDescriptor.store(file.descriptor);
   (void)AddEndingAction(AbandonOutputFile);
 }
@@ -74,6 +104,14 @@ void Track(const OutputFile& file) {
 void Untrack() {
   gCreatedDescriptor.store(-1);
   RemoveEndingAction(AbandonOutputFile);
+}
+
+// Opens the file of `file` for the write; false when it cannot be opened.
+bool Open(OutputFile* file) {
+  file->descriptor = OpenForAppend(file->name, &file->created);
+  if (file->descriptor < 0) return false;
+  Track(*file);
+  return true;
 }
 
 // Under the lock: makes `file` lead to what its name leads to now, opening
@@ -85,7 +123,7 @@ bool Reattach(OutputFile* file) {
     struct stat held {};
     struct stat named {};
     if (fstat(file->descriptor, &held) == 0 && stat(file->name, &named) == 0 && SameFile(held, named)) return true;
-    bool created = false;
+    std::string created;
     const int descriptor = OpenForAppend(file->name, &created);
     if (descriptor < 0) return false;
     (void)flock(file->descriptor, LOCK_UN);
@@ -99,33 +137,99 @@ bool Reattach(OutputFile* file) {
   return true;
 }
 
+// Under the lock: the file opened is the output file, not one of the run's
+// inputs or log files reached under the output's name (replaced by a link
+// meanwhile, or a hard link from the start).
+bool IsOutputOnly(int descriptor) {
+  struct stat opened {};
+  return fstat(descriptor, &opened) == 0 && !IsRunFile({opened.st_dev, opened.st_ino}, RunInputs | RunLogs);
+}
+
+// Under the lock: true when the file is empty, ends with a line end, or
+// cannot be read (opened for writing only), so that the line needs no line
+// end before it.
+bool EndsWithLineEnd(int descriptor) {
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) return true;
+  char last = '\n';
+  ssize_t n = 0;
+  do {
+    n = pread(descriptor, &last, 1, status.st_size - 1);
+  } while (n < 0 && errno == EINTR);
+  return n != 1 || last == '\n';
+}
+
+// Under the lock: writes `bytes` at the end of the file; when not all of it
+// can be written, cuts the file back to where it ended.  Returns true when
+// all of it was written.
+bool WriteWhole(int descriptor, const std::string& bytes) {
+  // Where the bytes start, to take a part of them back off (-1: unknown).
+  const off_t start = lseek(descriptor, 0, SEEK_END);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const bool written = done == bytes.size();
+  if (!written && start >= 0) (void)ftruncate(descriptor, start);
+  return written;
+}
+
+// Under the lock, which it gives up: closes the file, removing it when this
+// run created it and it is still empty.
+void Refuse(OutputFile* file) {
+  Untrack();
+  if (!file->created.empty() && EmptyUnderItsName(file->descriptor, file->created.c_str())) {
+    (void)unlink(file->created.c_str());
+  }
+  (void)flock(file->descriptor, LOCK_UN);
+  (void)close(file->descriptor);
+  file->descriptor = -1;
+  file->created.clear();
+}
+
 }  // namespace
 
-int OpenOutputFile(const char* name, OutputFile* file) {
+int CheckOutputFile(const char* name, OutputFile* file) {
   file->name = name;
-  file->descriptor = OpenForAppend(name, &file->created);
-  if (file->descriptor < 0) return 0;
-  Track(*file);
-  return 1;
+  file->descriptor = -1;
+  file->created.clear();
+  const FileLocation where = LocateFile(name);
+  if (where.exists) {
+    struct stat status {};
+    if (stat(name, &status) != 0) return 0;
+    if (S_ISDIR(status.st_mode)) {
+      errno = EISDIR;
+      return 0;
+    }
+    return faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0 ? 1 : 0;
+  }
+  // A new file: a name with a file part, in a directory that takes it.
+  const std::size_t slash = where.path.rfind('/');
+  if (where.path.empty() || slash == where.path.size() - 1) {
+    errno = ENOENT;
+    return 0;
+  }
+  const std::string directory = slash == std::string::npos ? "." : where.path.substr(0, slash + 1);
+  return faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 1 : 0;
 }
 
 int AppendOutputLine(OutputFile* file, const std::string& line) {
+  if (file->descriptor < 0 && !Open(file)) return 0;
   Lock(file->descriptor);
   if (!Reattach(file)) {
     (void)flock(file->descriptor, LOCK_UN);
     return 0;
   }
-  // Where the line starts, to take a part of it back off (-1: unknown).
-  const off_t start = lseek(file->descriptor, 0, SEEK_END);
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = write(file->descriptor, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+  if (!IsOutputOnly(file->descriptor)) {
+    Refuse(file);
+    return OutputRefused;
   }
-  const bool written = done == line.size();
-  if (!written && start >= 0) (void)ftruncate(file->descriptor, start);
+  // A last line without its line end keeps it: the record starts a line of
+  // its own, and a roll-back takes the added line end off with the rest.
+  const bool written = WriteWhole(file->descriptor, EndsWithLineEnd(file->descriptor) ? line : "\n" + line);
   (void)flock(file->descriptor, LOCK_UN);
   return written ? 1 : 0;
 }
@@ -133,7 +237,7 @@ int AppendOutputLine(OutputFile* file, const std::string& line) {
 int CloseOutputFile(OutputFile* file) {
   if (file->descriptor < 0) return 0;
   Untrack();
-  if (file->created) RemoveWhenEmpty(file->descriptor, file->name, true);
+  if (!file->created.empty()) RemoveWhenEmpty(file->descriptor, file->created.c_str(), true);
   const int result = close(file->descriptor);
   file->descriptor = -1;
   return result == 0 ? 0 : -1;
@@ -142,4 +246,8 @@ int CloseOutputFile(OutputFile* file) {
 void AbandonOutputFile() {
   const int descriptor = gCreatedDescriptor.exchange(-1);
   if (descriptor >= 0) RemoveWhenEmpty(descriptor, gCreatedPath, false);
+}
+
+void PrintInvalidOutputName(const char* name) {
+  std::printf("ERROR: The output file name '%s' is invalid!\n", name);
 }

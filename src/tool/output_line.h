@@ -1,9 +1,10 @@
 // The output file of the field-of-view line: a run's line stands in the file
 // whole or not at all.  The line is built in memory and appended with one
-// write when the run ends well, so that a run that ends any other way (an
-// error, Ctrl-C, a signal, a lost display) leaves the file as it was; a file
-// that the run created and wrote nothing into is removed again, so that a
-// missing output file stays missing.
+// write when the run ends well; the file is opened, or created, only for
+// that write, so that a run that ends any other way (an error, Ctrl-C, a
+// signal, even SIGKILL, a lost display) leaves the file as it was and a
+// missing output file missing.  A file created for a write that then fails
+// is removed again.
 //
 // Several runs may append to one file at once: each append, and the roll-back
 // of a failed one, happens under an exclusive lock of the file (flock), so
@@ -13,29 +14,46 @@
 #include <string>
 
 struct OutputFile {
-  const char* name;  // the name as given
-  int descriptor;    // open for appending; -1 once closed
-  bool created;      // the file did not exist before this run
+  const char* name;     // the name as given
+  int descriptor;       // open from AppendOutputLine to CloseOutputFile; else -1
+  std::string created;  // where AppendOutputLine created the file; empty when it existed
 };
 
-// name: the output file.  Opens it for appending, creating it when it is
-// missing (mode 0666 less the umask); a file created here is removed again
-// when a signal ends the program before the file has received a byte.
-// Returns 1, or 0 with errno set.
-int OpenOutputFile(const char* name, OutputFile* file);
+// What AppendOutputLine gives when the file that it opened is one of the
+// run's inputs or log files (run_files.h).
+inline constexpr int OutputRefused = -1;
 
-// file: open; line: the whole line with its line end.  Appends the line with
-// one write under the lock; when the file cannot take all of it (a full disk,
-// a file-size limit), whatever reached the file is cut off again.  When the
-// name no longer leads to the open file (another run created it and removed
-// it again, empty), the name is opened anew first.  Returns 1, or 0 when the
-// line could not be written.
+// name: the output file.  Checks, without opening or creating anything,
+// that the line could be appended under `name`: an existing file (links
+// followed) must be writable and no directory; for a missing one the
+// directory in which it would be created must be writable.  Sets up `file`
+// with nothing open.  Returns 1, or 0 with errno set.
+int CheckOutputFile(const char* name, OutputFile* file);
+
+// file: checked (CheckOutputFile); line: the whole line with its line end.
+// Opens the file for appending, creating it where the name leads when it is
+// missing (mode 0666 less the umask), and under the lock makes sure that the
+// file opened (device and inode) is none of the run's inputs and log files:
+// otherwise nothing is written, a file created here is removed and the
+// result is OutputRefused.  When the file's last byte is not a line end
+// (and the file can be read), the line gets one before it, in the same
+// write.  The write is one write under the lock; when the file cannot take
+// all of it (a full disk, a file-size limit), whatever reached the file is
+// cut off again.  When the name no longer leads to the open file (another
+// run created it and removed it again, empty), the name is opened anew
+// first.  Returns 1, 0 when the line could not be written, or OutputRefused.
+// The file stays open for CloseOutputFile.
 int AppendOutputLine(OutputFile* file, const std::string& line);
 
-// Closes the file; a file that this run created and that is still empty
-// under its name is removed.  Returns 0, or -1 when closing failed.
+// Closes the file when it is open; a file that this run created and that is
+// still empty under its name is removed.  Returns 0, or -1 when closing
+// failed.
 int CloseOutputFile(OutputFile* file);
 
 // For a program that ends where it stands (a lost display): removes the
 // output file as CloseOutputFile would, leaving it open.  Async-signal-safe.
 void AbandonOutputFile();
+
+// Prints "ERROR: The output file name '<name>' is invalid!" on standard
+// output: the file cannot be written, or it is an input or a log file.
+void PrintInvalidOutputName(const char* name);

@@ -3,10 +3,12 @@
 #include "platform/ending_signals.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -41,12 +43,18 @@ std::string RunChild(Child child, int* status) {
 }
 
 // The latest action runs first, a removed one not at all, and the program
-// ends by the signal that came.
+// ends by the signal that came: each signal whose default action ends the
+// process (the faults that a sanitizer handles itself left out).
 TEST(EndingSignals, RunTheActionsLatestFirstAndEndByTheSignal) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+                           SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGSYS, SIGRTMIN, SIGRTMIN + 5,
+                           SIGRTMAX}) {
     int status = 0;
     const std::string written = RunChild(
         [signal] {
+          // No core file of the signals that write one.
+          const rlimit noCore{0, 0};
+          (void)setrlimit(RLIMIT_CORE, &noCore);
           AddEndingAction(WriteA);
           AddEndingAction(WriteB);
           AddEndingAction(WriteC);
@@ -54,9 +62,9 @@ TEST(EndingSignals, RunTheActionsLatestFirstAndEndByTheSignal) {
           raise(signal);
         },
         &status);
-    EXPECT_EQ(written, "CA") << signal;
-    ASSERT_TRUE(WIFSIGNALED(status)) << signal;
-    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(written, "CA") << strsignal(signal);
+    ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(signal);
+    EXPECT_EQ(WTERMSIG(status), signal) << strsignal(signal);
   }
 }
 

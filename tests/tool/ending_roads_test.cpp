@@ -1,9 +1,12 @@
 // Runs of kestrix that end other than by Esc: a signal during the marking,
-// and a display that is named but cannot be reached.  The output file keeps
-// what it held before the run, byte for byte, and the next run appends one
-// whole line to it.
+// a closed pipe during the dialog, an output file replaced during the
+// marking, and a display that is named but cannot be reached.  The output
+// file keeps what it held before the run, byte for byte, and the next run
+// appends one whole line to it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -102,6 +105,7 @@ class EndingRoad : public testing::Test {
 struct SignalCase {
   const char* name;
   int signal;
+  bool caught;  // false: SIGKILL, which leaves the log files of the marking
 };
 
 class EndingSignal : public EndingRoad, public testing::WithParamInterface<SignalCase> {};
@@ -120,29 +124,125 @@ TEST_P(EndingSignal, LeavesTheOutputFileAsItWas) {
   EXPECT_EQ(WTERMSIG(status), c.signal);
 
   EXPECT_EQ(ReadFileBytes(dir.File("out.txt")), kEarlierLine);
-  // Both log files stayed empty and are gone.
-  EXPECT_FALSE(Exists("Kestrix.out"));
-  EXPECT_FALSE(Exists("Kestrix.err"));
+  if (c.caught) {
+    // Both log files stayed empty and are gone.
+    EXPECT_FALSE(Exists("Kestrix.out"));
+    EXPECT_FALSE(Exists("Kestrix.err"));
+  }
   NextRunAppendsOneLine();
 }
 
 // An output file that did not exist before the run does not exist after a
-// signal ended it.
-TEST_F(EndingRoad, ASignalLeavesAMissingOutputFileMissing) {
+// signal ended it: it is created only for the line.
+TEST_P(EndingSignal, LeavesAMissingOutputFileMissing) {
+  const SignalCase& c = GetParam();
   RunningKestrix run({kExample, "image.bmp", "new.txt"}, dir.path());
   run.Type(kPalDialog + kTwoMarkers + kAltS);
   ASSERT_TRUE(MarkingWaits()) << "the marking did not start";
-  run.Signal(SIGTERM);
+  run.Signal(c.signal);
   int status = 0;
   ASSERT_TRUE(run.Ended(&status, seconds(30))) << "the signal did not end the run";
-  EXPECT_TRUE(WIFSIGNALED(status)) << status;
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), c.signal);
   EXPECT_FALSE(Exists("new.txt"));
+  if (c.caught) {
+    EXPECT_FALSE(Exists("Kestrix.out"));
+    EXPECT_FALSE(Exists("Kestrix.err"));
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
-                         testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"HangUp", SIGHUP},
-                                         SignalCase{"Interrupt", SIGINT}),
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndingSignal,
+    testing::Values(SignalCase{"Terminate", SIGTERM, true}, SignalCase{"HangUp", SIGHUP, true},
+                    SignalCase{"Interrupt", SIGINT, true}, SignalCase{"Kill", SIGKILL, false},
+                    SignalCase{"Alarm", SIGALRM, true}, SignalCase{"User1", SIGUSR1, true},
+                    SignalCase{"BrokenPipe", SIGPIPE, true}, SignalCase{"CpuTimeLimit", SIGXCPU, true},
+                    SignalCase{"VirtualTimer", SIGVTALRM, true}, SignalCase{"RealTime", SIGRTMIN + 1, true}),
+    CaseName());
+
+// The output file, replaced during the marking by a link to another of the
+// run's files: that file keeps its bytes; the run fails with the message of
+// an invalid output file in Kestrix.out.
+struct ReplacedCase {
+  const char* name;
+  bool hardLink;
+  const char* target;  // the file that out.txt becomes a link to
+};
+
+class ReplacedOutput : public EndingRoad, public testing::WithParamInterface<ReplacedCase> {};
+
+TEST_P(ReplacedOutput, NeverGetsTheLine) {
+  const ReplacedCase& c = GetParam();
+  std::filesystem::copy_file(kExample, dir.File("cam.ref"));
+  RunningKestrix run({"cam.ref", "image.bmp", "out.txt"}, dir.path());
+  run.Type(kPalDialog + kTwoMarkers + kAltS);
+  ASSERT_TRUE(MarkingWaits()) << "the marking did not start";
+  const std::string before = ReadFileBytes(dir.File(c.target));
+  std::filesystem::remove(dir.File("out.txt"));
+  if (c.hardLink) {
+    std::filesystem::create_hard_link(dir.File(c.target), dir.File("out.txt"));
+  } else {
+    std::filesystem::create_symlink(c.target, dir.File("out.txt"));
+  }
+  // Esc, then a key for "Press any key ... ".
+  run.Type("\x1b ");
+  int status = 0;
+  ASSERT_TRUE(run.Ended(&status, seconds(30))) << "the run did not end";
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(ReadFileBytes(dir.File(c.target)), before);
+  EXPECT_EQ(ReadFileBytes(dir.File("cam.ref")), ReadFileBytes(kExample));
+  EXPECT_EQ(ReadFileBytes(dir.File("image.bmp")), GreyImage(384, 288));
+  EXPECT_NE(ReadFileBytes(dir.File("Kestrix.out")).find("ERROR: The output file name 'out.txt' is invalid!\n"),
+            std::string::npos)
+      << ReadFileBytes(dir.File("Kestrix.out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ReplacedOutput,
+                         testing::Values(ReplacedCase{"SymbolicLinkToTheReferenceStarFile", false, "cam.ref"},
+                                         ReplacedCase{"HardLinkToTheImage", true, "image.bmp"},
+                                         ReplacedCase{"SymbolicLinkToTheErrLog", false, "Kestrix.err"}),
                          CaseName());
+
+// Standard output is a pipe whose reader goes away during the dialog: the
+// next write ends the run by SIGPIPE, and the output file that it named is
+// not created.
+TEST_F(EndingRoad, AClosedPipeDuringTheDialogCreatesNoOutputFile) {
+  int in[2];
+  int out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  // SIGPIPE with its default action, whatever this test program inherited.
+  const pid_t child =
+      StartKestrix({kExample, "new.txt"}, dir.path(), in[0], out[1], [] { (void)std::signal(SIGPIPE, SIG_DFL); });
+  close(in[0]);
+  close(out[1]);
+  const std::string keys = "CAM1\npp";
+  ASSERT_EQ(write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  // Read until the colour prompt, then the reader goes.
+  std::string screen;
+  const std::string prompt = "Color (Cursor up / down / Enter): Red";
+  char buffer[4096];
+  while (screen.find(prompt) == std::string::npos) {
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    screen.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  EXPECT_NE(screen.find(prompt), std::string::npos) << screen;
+  ASSERT_EQ(write(in[1], "\r", 1), 1);
+  close(in[1]);
+  int status = 0;
+  const bool ended = WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, seconds(30));
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the run did not end";
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+  EXPECT_FALSE(Exists("new.txt"));
+}
 
 // A display number at which no X server listens: neither its socket nor
 // its lock file exists.

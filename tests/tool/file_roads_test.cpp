@@ -1,6 +1,7 @@
 // Runs of the built kestrix that meet odd files and an odd process: log
-// names that are the run's own files or links, closed standard descriptors,
-// a file-size limit, endless and unreadable reference star files and a
+// names and screen dump names that are the run's own files or links, closed
+// standard descriptors, a file-size limit, an output file whose last line
+// has no line end, endless and unreadable reference star files and a
 // missing image.  No file is harmed that the run was not asked to write.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -29,7 +30,13 @@ const std::string kExample = std::string(KESTRIX_EXAMPLES_DIR) + "/pal-camera.re
 const std::string kPalDialog = "CAM1\npp\r";
 // Two markers (the cursor's start and the pixel right of it), then Esc.
 const std::string kTwoMarkersEsc = std::string("\r\0\x4d\r\x1b", 5);
+// Alt+S: a screen dump.
+const std::string kAltS = std::string("\0\x1f", 2);
 const std::string kEarlierLine = "an earlier line\n";
+
+// Size of a screen dump: headers and grey palette (1078 bytes), then
+// 1024 x 768 pixels.
+constexpr std::uintmax_t kDumpSize = 1078 + 1024 * 768;
 
 class FileRoad : public testing::Test {
  protected:
@@ -134,6 +141,65 @@ TEST_F(FileRoad, OldLogFilesAreEmptiedAndTheLineWritten) {
 }
 
 // ---------------------------------------------------------------------------
+// A screen dump never replaces one of the run's files, under whatever name
+// or link: it takes the next free number.  An older dump is overwritten.
+
+struct DumpCase {
+  const char* name;
+  // Prepares the directory (cam.ref, image.bmp and out.txt exist).
+  void (*prepare)(const TempDir& dir);
+  std::vector<std::string> args;
+  const char* dumpName;    // where the one dump of the run goes
+  const char* outputName;  // gets the line after what it held
+};
+
+class ScreenDump : public FileRoad, public testing::WithParamInterface<DumpCase> {};
+
+TEST_P(ScreenDump, TakesTheNextNumberPastTheRunsFiles) {
+  const DumpCase& c = GetParam();
+  c.prepare(dir);
+  const std::string output = Read(c.outputName);
+  const ToolResult r = RunKestrix(c.args, kPalDialog + kAltS + kTwoMarkersEsc, dir.path().string());
+  ASSERT_EQ(r.status, 0) << r.out;
+
+  EXPECT_EQ(fs::file_size(dir.File(c.dumpName)), kDumpSize);
+  EXPECT_EQ(Read("cam.ref"), ReadFileBytes(kExample));
+  EXPECT_EQ(Read(c.args[1]), GreyImage(384, 288)) << "the image";
+  const std::string file = Read(c.outputName);
+  ASSERT_EQ(file.rfind(output, 0), 0U) << file;
+  EXPECT_TRUE(IsExampleCameraLine(file.substr(output.size()), 2)) << file;
+  // The empty logs were deleted, not filled by the dump.
+  EXPECT_FALSE(fs::exists(dir.File("Kestrix.out")));
+  EXPECT_FALSE(fs::exists(dir.File("Kestrix.err")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ScreenDump,
+    testing::Values(
+        DumpCase{"ImageNamedScreen00", [](const TempDir& d) { fs::rename(d.File("image.bmp"), d.File("screen00.bmp")); },
+                 {"cam.ref", "screen00.bmp", "out.txt"}, "screen01.bmp", "out.txt"},
+        DumpCase{"OutputNamedScreen00", [](const TempDir& d) { fs::rename(d.File("out.txt"), d.File("screen00.bmp")); },
+                 {"cam.ref", "image.bmp", "screen00.bmp"}, "screen01.bmp", "screen00.bmp"},
+        // The output is created only for the line, after the dump.
+        DumpCase{"NewOutputNamedScreen00", [](const TempDir&) {}, {"cam.ref", "image.bmp", "./screen00.bmp"},
+                 "screen01.bmp", "screen00.bmp"},
+        DumpCase{"ReferenceStarFileLinkedAsScreen00",
+                 [](const TempDir& d) { fs::create_symlink("cam.ref", d.File("screen00.bmp")); },
+                 {"cam.ref", "image.bmp", "out.txt"}, "screen01.bmp", "out.txt"},
+        // The first names lead to a log file and to where the new output
+        // file will be created.
+        DumpCase{"LinksToALogAndToTheNewOutput",
+                 [](const TempDir& d) {
+                   fs::create_symlink("Kestrix.out", d.File("screen00.bmp"));
+                   fs::create_symlink("new.txt", d.File("screen01.bmp"));
+                 },
+                 {"cam.ref", "image.bmp", "new.txt"}, "screen02.bmp", "new.txt"},
+        DumpCase{"UnrelatedOlderDump",
+                 [](const TempDir& d) { WriteFileBytes(d.File("screen00.bmp"), "an older dump\n"); },
+                 {"cam.ref", "image.bmp", "out.txt"}, "screen00.bmp", "out.txt"}),
+    CaseName());
+
+// ---------------------------------------------------------------------------
 // A standard descriptor that is closed when the run starts is never taken by
 // a file of the run.
 
@@ -183,6 +249,7 @@ struct LimitCase {
   const char* name;
   bool image;
   const char* message;  // the error, on the screen or in Kestrix.out
+  bool unended;         // the last earlier line has no line end
 };
 
 class FileSizeLimit : public FileRoad, public testing::WithParamInterface<LimitCase> {};
@@ -196,6 +263,7 @@ TEST_P(FileSizeLimit, LeavesTheOutputFileAsItWas) {
   // message fits).
   std::string earlier;
   for (int i = 0; i < 10; ++i) earlier += kEarlierLine;
+  if (c.unended) earlier.pop_back();
   WriteFileBytes(dir.File("out.txt"), earlier);
   const rlim_t limit = earlier.size() + 40;
   const ToolResult r = RunKestrix(args, kPalDialog + (c.image ? kTwoMarkersEsc : ""), dir.path().string(),
@@ -211,9 +279,46 @@ TEST_P(FileSizeLimit, LeavesTheOutputFileAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, FileSizeLimit,
-    testing::Values(LimitCase{"FrameBorder", false, "ERROR: Could not write to the output file 'out.txt'!\n"},
-                    LimitCase{"Marking", true, "ERROR: Could not write the field-of-view line to the output file!\n"}),
+    testing::Values(LimitCase{"FrameBorder", false, "ERROR: Could not write to the output file 'out.txt'!\n", false},
+                    LimitCase{"Marking", true, "ERROR: Could not write the field-of-view line to the output file!\n",
+                              false},
+                    // The line end put before the line goes again with it.
+                    LimitCase{"FrameBorderAfterAnUnendedLine", false,
+                              "ERROR: Could not write to the output file 'out.txt'!\n", true}),
     CaseName());
+
+// ---------------------------------------------------------------------------
+// An output file whose last line has no line end: the line starts a line of
+// its own.
+
+struct LineEndCase {
+  const char* name;
+  bool image;
+  std::string earlier;  // what out.txt holds before the run
+  std::string between;  // what comes between it and the line
+};
+
+class LastLine : public FileRoad, public testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(LastLine, IsKeptApartFromTheLine) {
+  const LineEndCase& c = GetParam();
+  WriteFileBytes(dir.File("out.txt"), c.earlier);
+  const std::vector<std::string> args =
+      c.image ? std::vector<std::string>{"cam.ref", "image.bmp", "out.txt"} : std::vector<std::string>{"cam.ref", "out.txt"};
+  const ToolResult r = RunKestrix(args, kPalDialog + (c.image ? kTwoMarkersEsc : ""), dir.path().string());
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string file = Read("out.txt");
+  const std::string start = c.earlier + c.between;
+  ASSERT_EQ(file.rfind(start, 0), 0U) << file;
+  EXPECT_TRUE(IsExampleCameraLine(file.substr(start.size()), c.image ? 2 : 40)) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LastLine,
+                         testing::Values(LineEndCase{"UnendedFrameBorder", false, "an earlier line", "\n"},
+                                         LineEndCase{"UnendedMarking", true, "CAM0,ffff0000,1.0,2.0,3", "\n"},
+                                         LineEndCase{"EndedLine", false, kEarlierLine, ""},
+                                         LineEndCase{"EmptyFile", true, "", ""}),
+                         CaseName());
 
 // ---------------------------------------------------------------------------
 // Reference star files that never end or cannot be read, and a missing
@@ -231,6 +336,8 @@ class OddInput : public FileRoad, public testing::WithParamInterface<InputCase> 
 TEST_P(OddInput, IsRefusedAtOnceAndCreatesNoOutput) {
   const InputCase& c = GetParam();
   fs::create_directory(dir.File("folder.ref"));
+  // An output that is a link to the missing new.txt.
+  fs::create_symlink("new.txt", dir.File("link.txt"));
   // A run that takes more than 20 seconds is killed and fails; a refusal
   // takes well under one, also in a sanitizer build.
   const ToolResult r = RunKestrix(c.args, c.keys, dir.path().string(), seconds(20));
@@ -250,6 +357,10 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"MissingImage", {"cam.ref", "missing.bmp", "new.txt"}, kPalDialog,
                   "ERROR: The specified input file name 'missing.bmp' is not valid!\n"},
         InputCase{"KeysEndDuringTheMarking", {"cam.ref", "image.bmp", "new.txt"}, kPalDialog + "\r",
+                  "ERROR: The input ended while a key was awaited!\n"},
+        InputCase{"MissingImageWithTheOutputALinkToNothing", {"cam.ref", "missing.bmp", "link.txt"}, kPalDialog,
+                  "ERROR: The specified input file name 'missing.bmp' is not valid!\n"},
+        InputCase{"KeysEndWithTheOutputALinkToNothing", {"cam.ref", "image.bmp", "link.txt"}, kPalDialog + "\r",
                   "ERROR: The input ended while a key was awaited!\n"}),
     CaseName());
 

@@ -59,7 +59,7 @@ std::string PalImage(int bits) {
   SetKeyboardProvider(&keys);
   const PlatePtr record = MakeSyntheticCamera(WideFieldCamera(1));
   OutputFile output{};
-  if (OpenOutputFile("out.txt", &output) == 0) std::_Exit(102);
+  if (CheckOutputFile("out.txt", &output) == 0) std::_Exit(102);
   const int result = MarkFieldOfView(record.get(), "image.bmp", &output, "HEADER");  // closes output
   std::_Exit(result != road.result ? 100 : static_cast<int>(ImagingLiveObjects()));
 }

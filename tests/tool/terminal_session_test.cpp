@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -72,10 +73,20 @@ class TmuxSession : public testing::Test {
   // shows kestrix's exit status and whether the terminal has its line mode
   // back ("icanon", not "-icanon").  The trap keeps the shell alive when
   // Ctrl-C ends kestrix (a trap, unlike an ignored signal, is not inherited).
-  void Start(const std::string& command) {
-    const std::string line = "trap 'echo' INT; cd " + Quoted(dir.path().string()) + " && " + command +
-                             "; echo EXIT=$?; stty -a | grep -o -e '-*icanon'; sleep 600";
+  // dash: the commands run under dash, which, unlike bash, does not give a
+  // program's terminal settings back after it.
+  void Start(const std::string& command, bool dash = false) {
+    std::string line = "trap 'echo' INT; cd " + Quoted(dir.path().string()) + " && " + command +
+                       "; echo EXIT=$?; stty -a | grep -o -e '-*icanon'; sleep 600";
+    if (dash) line = "exec dash -c " + Quoted(line);
     ASSERT_EQ(std::system((tmux_ + "new-session -d -s main -x 160 -y 50 " + Quoted(line)).c_str()), 0);
+  }
+
+  // True while the pane's terminal is in raw mode (no line mode).
+  bool TerminalIsRaw() {
+    std::string tty = Shell(tmux_ + "display -p -t main '#{pane_tty}'");
+    while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    return !tty.empty() && Shell("stty -a -F " + Quoted(tty)).find("-icanon") != std::string::npos;
   }
 
   // Answers the dialog after the camera name: PAL, permanent, Red.
@@ -190,6 +201,49 @@ TEST_F(TmuxSession, TheCameraNameIsTheTextShown) {
                           "AM,ffff0000,"),
             std::string::npos)
       << Screen();
+}
+
+// SIGALRM while the dialog waits for the camera name, under dash: the
+// terminal has its line mode back and no output file is left.
+TEST_F(TmuxSession, AnAlarmDuringTheDialogGivesTheTerminalBack) {
+  if (std::system("dash -c : >/dev/null 2>&1") != 0) GTEST_SKIP() << "dash is not installed";
+  const std::string example = std::string(KESTRIX_EXAMPLES_DIR) + "/pal-camera.ref";
+  // The shell that runs kestrix writes its process id first.
+  Start("dash -c " + Quoted("echo $$ > kestrix.pid; exec " + Quoted(KESTRIX_EXECUTABLE) + " " + Quoted(example) +
+                           " out.txt"),
+        true);
+  ASSERT_TRUE(WaitFor("Camera Name: ")) << Screen();
+  ASSERT_TRUE(WaitUntil([&] { return TerminalIsRaw(); }, std::chrono::seconds(30))) << Screen();
+  const pid_t pid = static_cast<pid_t>(std::atoi(ReadFileBytes(dir.File("kestrix.pid")).c_str()));
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGALRM), 0);
+  ASSERT_TRUE(WaitFor("EXIT=")) << Screen();
+  ASSERT_TRUE(WaitFor("icanon")) << Screen();
+  // dash shows an end by signal n as 128 + n.
+  EXPECT_NE(Screen().find("EXIT=" + std::to_string(128 + SIGALRM) + "\nicanon"), std::string::npos) << Screen();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.txt")));
+}
+
+// Standard output into a pipe whose reader goes during the dialog, under
+// dash: the next write ends kestrix by SIGPIPE, the terminal has its line
+// mode back and no output file is left.
+TEST_F(TmuxSession, AClosedPipeDuringTheDialogGivesTheTerminalBack) {
+  if (std::system("dash -c : >/dev/null 2>&1") != 0) GTEST_SKIP() << "dash is not installed";
+  const std::string example = std::string(KESTRIX_EXAMPLES_DIR) + "/pal-camera.ref";
+  // kestrix's status goes to status.txt; the reader leaves a mark when it goes.
+  Start("{ " + Quoted(KESTRIX_EXECUTABLE) + " " + Quoted(example) +
+            " out.txt; echo $? > status.txt; } | { sleep 1; : > gone; }",
+        true);
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(dir.File("gone")) && TerminalIsRaw(); },
+                        std::chrono::seconds(30)))
+      << Screen();
+  SendKeys("-l CAM1");
+  SendKeys("Enter");
+  ASSERT_TRUE(WaitFor("EXIT=")) << Screen();
+  ASSERT_TRUE(WaitFor("icanon")) << Screen();
+  EXPECT_NE(Screen().find("EXIT=0\nicanon"), std::string::npos) << Screen();
+  EXPECT_EQ(ReadFileBytes(dir.File("status.txt")), std::to_string(128 + SIGPIPE) + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.txt")));
 }
 
 // Ctrl-C while the marking of a reference image waits for a key, two

@@ -8,6 +8,16 @@
 
 std::int32_t ScreenDumpCounter = 0;
 
+namespace {
+
+ScreenDumpCheck gDumpCheck = nullptr;
+
+// Names that a dump tries before it gives up; the names refused are a run's
+// few files.
+constexpr int MaxDumpNameTries = 100;
+
+}  // namespace
+
 int IsShiftDown() { return KeyboardShiftState() & 3; }
 
 int TranslateKey(int c, int shift, int dumpLetters) {
@@ -67,13 +77,19 @@ void DiscardTypedAhead() {
 
 int ReadTypedLine(char* line, int size) { return ReadConsoleLine(line, size); }
 
+void SetScreenDumpCheck(ScreenDumpCheck check) { gDumpCheck = check; }
+
 void DumpScreen(long buffer) {
   char fileName[32];
-  std::snprintf(fileName, sizeof fileName, "screen%02i.bmp", static_cast<int>(ScreenDumpCounter));
-  ++ScreenDumpCounter;
+  bool allowed = false;
+  for (int tries = 0; tries < MaxDumpNameTries && !allowed; ++tries) {
+    std::snprintf(fileName, sizeof fileName, "screen%02i.bmp", static_cast<int>(ScreenDumpCounter));
+    ++ScreenDumpCounter;
+    allowed = gDumpCheck == nullptr || gDumpCheck(fileName);
+  }
   // The display buffer exists only while a reference image is shown; before
   // that (buffer 0) there is nothing to write.
-  if (buffer == 0) return;
+  if (buffer == 0 || !allowed) return;
   MbufExport(fileName, ImagingFileBmp, buffer);
 }
 

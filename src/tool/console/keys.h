@@ -66,9 +66,18 @@ void DiscardTypedAhead();
 // before any character of the line.
 int ReadTypedLine(char* line, int size);
 
+// fileName: a name "screenNN.bmp"; true when a screen dump may be written
+// under it.
+using ScreenDumpCheck = bool (*)(const char* fileName);
+
+// check: asked before each dump (nullptr: every name will do).  A name that
+// it refuses is passed over for the next number.
+void SetScreenDumpCheck(ScreenDumpCheck check);
+
 // buffer: imaging buffer identifier to dump (0 = none).  Writes the next
-// "screen%02i.bmp" of `buffer` and advances ScreenDumpCounter; the outcome
-// is not examined, and buffer 0 writes nothing.
+// "screen%02i.bmp" that the dump check allows, of `buffer`, and advances
+// ScreenDumpCounter past it; the outcome is not examined, and buffer 0
+// writes nothing.
 void DumpScreen(long buffer);
 
 // buffer: imaging buffer identifier (0 = none).  Reads keys until one is
