@@ -7,6 +7,7 @@
 
 #include "common/globals.h"
 #include "tool/console/keys.h"
+#include "tool/console/log_files.h"
 
 const ColorEntry ColorTable[ColorCount] = {
     {"Red", "ff0000"},          {"Turquoise", "00ffff"},    {"Light Blue", "0000ff"},
@@ -17,10 +18,7 @@ const ColorEntry ColorTable[ColorCount] = {
     {"Burgundy", "800000"},     {"Forest Green", "808000"}, {"Grass Green", "408080"},
 };
 
-void ReportEndOfInput() {
-  std::fputs("\nERROR: The input ended while a key was awaited!\n", stdout);
-  std::fflush(stdout);
-}
+void ReportEndOfInput() { PrintEndingMessage("\nERROR: The input ended while a key was awaited!\n"); }
 
 namespace {
 
@@ -62,7 +60,7 @@ void PrintUsage() {
 }
 
 int PressAnyKeyAndFail() {
-  Prompt("Press any key ... ");
+  PrintEndingMessage("Press any key ... ");
   (void)ReadKey();
   return -1;
 }
