@@ -12,8 +12,9 @@
 //
 // A file is read in the order of its parts: the headers first, checked
 // before anything else is read or allocated, then only the bytes up to the
-// end of the last pixel row that the headers give.  Whatever follows them
-// (and an endless device) is never read.
+// end of the last pixel row that the headers give.  What follows them is
+// not asked for (the stream reads ahead a few KiB at most), so an endless
+// device or a huge file costs no more than its headers.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -123,7 +124,8 @@ bool CheckBmpHead(const std::uint8_t* head, std::int64_t length, BmpLayout* layo
 
   const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
   const std::uint64_t dataBytes = rowBytes * static_cast<std::uint64_t>(height);
-  if (dataBytes > size - pixelOffset || pixelOffset + dataBytes > static_cast<std::uint64_t>(MaxFileBytes)) return false;
+  if (dataBytes > size - pixelOffset) return false;
+  if (pixelOffset + dataBytes > static_cast<std::uint64_t>(MaxFileBytes)) return false;
   if (imageSize != 0 && imageSize < dataBytes) return false;
 
   layout->width = width;
@@ -269,7 +271,8 @@ long MbufDiskInquire(const char* fileName, long item, int* value) {
   const BmpStream file(fileName != nullptr ? std::fopen(fileName, "rb") : nullptr);
   BmpLayout layout{};
   if (file == nullptr || !ReadBmpLayout(file.get(), &layout)) {
-    ImagingError("MbufDiskInquire: '%s' is not a BMP file that can be loaded.", fileName != nullptr ? fileName : "");
+    ImagingError("MbufDiskInquire: '%s' is not a BMP file that can be loaded.",
+                 fileName != nullptr ? fileName : "");
   } else if (item == ImagingSizeX) {
     answer = static_cast<int>(layout.width);
   } else if (item == ImagingSizeY) {

@@ -92,7 +92,8 @@ bool IsFrame(const ImageShape& shape) {
 int LoadReferenceImage(const char* imageFileName, MarkingObjects* objects) {
   ImageShape shape = ShapeOnDisk(imageFileName);
   if (IsFrame(shape)) {
-    objects->image = MbufImport(imageFileName, ImagingFileBmp, ImagingImportNewBuffer, objects->system, nullptr);
+    objects->image =
+        MbufImport(imageFileName, ImagingFileBmp, ImagingImportNewBuffer, objects->system, nullptr);
     shape = objects->image != 0 ? ShapeOfBuffer(objects->image) : ImageShape{};
     if (IsFrame(shape)) return 1;
   }

@@ -254,8 +254,9 @@ TEST_P(NoRoomForTheLogs, TheErrorReachesThePersonAndNoLogIsLeft) {
     const rlimit size{0, 0};
     (void)setrlimit(RLIMIT_FSIZE, &size);
   };
-  const ToolResult r = RunKestrix({dir.File("cam.ref"), dir.File("image.bmp"), "out.txt"}, kPalDialog + kTwoMarkersEsc,
-                                  work.string(), seconds(60), c.fullFileSystem ? ChildSetup{} : noFileGrows);
+  const ToolResult r =
+      RunKestrix({dir.File("cam.ref"), dir.File("image.bmp"), "out.txt"}, kPalDialog + kTwoMarkersEsc,
+                 work.string(), seconds(60), c.fullFileSystem ? ChildSetup{} : noFileGrows);
   EXPECT_EQ(r.status, 255) << r.out;
   EXPECT_EQ(r.err, "ERROR: Could not write the field-of-view line to the output file!\nPress any key ... ");
   EXPECT_EQ(ReadFileBytes((work / "out.txt").string()), earlier);
@@ -264,7 +265,8 @@ TEST_P(NoRoomForTheLogs, TheErrorReachesThePersonAndNoLogIsLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, NoRoomForTheLogs,
-                         testing::Values(NoRoomCase{"FullFileSystem", true}, NoRoomCase{"FileSizeLimitZero", false}),
+                         testing::Values(NoRoomCase{"FullFileSystem", true},
+                                         NoRoomCase{"FileSizeLimitZero", false}),
                          CaseName());
 
 // ---------------------------------------------------------------------------
@@ -284,7 +286,8 @@ TEST_F(FileRoad, AUtf8ReferenceStarFileNameIsShownAsTyped) {
 }
 
 TEST_F(FileRoad, AUtf8ImageNameIsShownAsTypedBesideTheDegreeSign) {
-  const std::string image = "Bild-\xC3\xBC\xE2\x82\xAC-\xF0\x9F\x8C\x8C.bmp";  // u umlaut, euro sign, milky way
+  const std::string image =
+      "Bild-\xC3\xBC\xE2\x82\xAC-\xF0\x9F\x8C\x8C.bmp";  // u umlaut, euro sign, milky way
   fs::rename(dir.File("image.bmp"), dir.File("unused.bmp"));
   const ToolResult r = RunKestrix({"cam.ref", image, "out.txt"}, kPalDialog, dir.path().string());
   EXPECT_EQ(r.status, 255) << r.out;

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -155,7 +155,8 @@ TEST_F(Marking, AFullDiskIsAnErrorNotASuccess) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const ToolResult r = RunKestrix({kExample, "image.bmp", "/dev/full"}, kPalDialog + kEnter + kEsc, dir.path());
   EXPECT_EQ(r.status, 255);
-  const std::string message = "ERROR: Could not write the field-of-view line to the output file!\nPress any key ... ";
+  const std::string message =
+      "ERROR: Could not write the field-of-view line to the output file!\nPress any key ... ";
   EXPECT_EQ(ReadFileBytes(dir.File("Kestrix.out")), message);
   EXPECT_EQ(r.err, message);
   EXPECT_FALSE(Exists("Kestrix.err"));
@@ -194,7 +195,8 @@ void WriteHugeSparseImage(const std::string& path) {
 
 // The first bytes of a PNG file of 384 x 288 grey pixels: the signature and
 // the IHDR chunk.
-const std::string kPngStart = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\x80\0\0\x01\x20\x08\0\0\0\0", 29);
+const std::string kPngStart =
+    std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\x80\0\0\x01\x20\x08\0\0\0\0", 29);
 
 struct RefusedImageCase {
   const char* name;
@@ -202,7 +204,7 @@ struct RefusedImageCase {
   bool ntsc;
   std::string message;
   std::string path = "image.bmp";  // the image named on the command line
-  bool hugeSparse = false;          // image.bmp: WriteHugeSparseImage
+  bool hugeSparse = false;         // image.bmp: WriteHugeSparseImage
 };
 
 void PrintTo(const RefusedImageCase& c, std::ostream* os) { *os << c.name; }
@@ -222,7 +224,8 @@ class RefusedImage : public Marking, public testing::WithParamInterface<RefusedI
 };
 
 const RefusedImageCase kEndlessZeros{"EndlessZeros", "", false,
-                                     "ERROR: The specified input file name '/dev/zero' is not valid!\n", "/dev/zero"};
+                                     "ERROR: The specified input file name '/dev/zero' is not valid!\n",
+                                     "/dev/zero"};
 const RefusedImageCase kHugeSparseImage{"HugeSparseImage", "", false,
                                         "ERROR: The specified input file 'image.bmp' has an invalid size!\n",
                                         "image.bmp", true};
@@ -235,8 +238,8 @@ const RefusedImageCase kHugeSparseImage{"HugeSparseImage", "", false,
 TEST_P(RefusedImage, GivesItsMessageInTheLogAndToThePerson) {
   const RefusedImageCase& c = GetParam();
   const std::string reference = Prepare(c);
-  const ToolResult r =
-      RunKestrix({reference, c.path, "out.txt"}, c.ntsc ? "CAM1\nnp\r" : kPalDialog, dir.path(), std::chrono::seconds(20));
+  const ToolResult r = RunKestrix({reference, c.path, "out.txt"}, c.ntsc ? "CAM1\nnp\r" : kPalDialog,
+                                  dir.path(), std::chrono::seconds(20));
   EXPECT_EQ(r.status, 255) << r.out;
   EXPECT_NE(r.out.find("Nominal lim. magnitude"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
@@ -256,11 +259,12 @@ long PeakKilobytes(pid_t pid) {
   return -1;
 }
 
-// While the run waits for the key after the refusal, it holds less memory
-// than a tenth of the image that the headers give (the headers of these
-// files say 1 GiB or 900 MB; a run of the tool holds some MB, a sanitizer
-// build some ten).
 class EndlessOrHugeImage : public RefusedImage {};
+
+// While the run waits for the key after the refusal, it has held less
+// memory than a tenth of the image that the headers give (an endless file,
+// or one of 900 MB), far more than a run needs (some MB, a sanitizer build
+// some ten).
 
 TEST_P(EndlessOrHugeImage, IsRefusedFromItsHeadersWithLittleMemory) {
   const RefusedImageCase& c = GetParam();
@@ -268,7 +272,8 @@ TEST_P(EndlessOrHugeImage, IsRefusedFromItsHeadersWithLittleMemory) {
   RunningKestrix run({reference, c.path, "out.txt"}, dir.path());
   run.Type(kPalDialog);
   const std::string log = c.message + "Press any key ... ";
-  ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(dir.File("Kestrix.out")) == log; }, std::chrono::seconds(20)))
+  ASSERT_TRUE(
+      WaitUntil([&] { return ReadFileBytes(dir.File("Kestrix.out")) == log; }, std::chrono::seconds(20)))
       << ReadFileBytes(dir.File("Kestrix.out"));
   const long peak = PeakKilobytes(run.pid());
   EXPECT_GT(peak, 0);
@@ -281,22 +286,23 @@ TEST_P(EndlessOrHugeImage, IsRefusedFromItsHeadersWithLittleMemory) {
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, RefusedImage,
-    testing::Values(RefusedImageCase{"Missing", "", false,
-                                     "ERROR: The specified input file name 'image.bmp' is not valid!\n"},
-                    RefusedImageCase{"PalImageForNtsc", GreyImage(kWidth, kHeight), true,
-                                     "ERROR: The specified input file 'image.bmp' has an invalid size!\n"},
-                    RefusedImageCase{
-                        "ColourImage", ColourImage(kWidth, kHeight), false,
-                        "ERROR: The specified input file 'image.bmp' is not a valid BMP file!\n"},
-                    // The last pixel row cut short by one byte.
-                    RefusedImageCase{"Truncated", GreyImage(kWidth, kHeight).substr(0, 1078 + kWidth * kHeight - 1),
-                                     false, "ERROR: The specified input file name 'image.bmp' is not valid!\n"},
-                    RefusedImageCase{"PngNamedBmp", kPngStart + std::string(2000, '\x55'), false,
-                                     "ERROR: The specified input file name 'image.bmp' is not valid!\n"},
-                    kEndlessZeros, kHugeSparseImage),
+    testing::Values(
+        RefusedImageCase{"Missing", "", false,
+                         "ERROR: The specified input file name 'image.bmp' is not valid!\n"},
+        RefusedImageCase{"PalImageForNtsc", GreyImage(kWidth, kHeight), true,
+                         "ERROR: The specified input file 'image.bmp' has an invalid size!\n"},
+        RefusedImageCase{"ColourImage", ColourImage(kWidth, kHeight), false,
+                         "ERROR: The specified input file 'image.bmp' is not a valid BMP file!\n"},
+        // The last pixel row cut short by one byte.
+        RefusedImageCase{"Truncated", GreyImage(kWidth, kHeight).substr(0, 1078 + kWidth * kHeight - 1),
+                         false, "ERROR: The specified input file name 'image.bmp' is not valid!\n"},
+        RefusedImageCase{"PngNamedBmp", kPngStart + std::string(2000, '\x55'), false,
+                         "ERROR: The specified input file name 'image.bmp' is not valid!\n"},
+        kEndlessZeros, kHugeSparseImage),
     CaseName());
 
-INSTANTIATE_TEST_SUITE_P(Files, EndlessOrHugeImage, testing::Values(kEndlessZeros, kHugeSparseImage), CaseName());
+INSTANTIATE_TEST_SUITE_P(Files, EndlessOrHugeImage, testing::Values(kEndlessZeros, kHugeSparseImage),
+                         CaseName());
 
 // The 8-bit BMP dump: headers and grey palette (1078 bytes), then the rows
 // bottom-up.  Pixel (x, y) of the screen.

@@ -112,7 +112,9 @@ inline ToolResult RunKestrix(const std::vector<std::string>& args, const std::st
   if (hung) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
-    ADD_FAILURE() << "kestrix did not end; output so far:\n" << result.out << "\nerror output so far:\n" << result.err;
+    ADD_FAILURE() << "kestrix did not end; output so far:\n"
+                  << result.out << "\nerror output so far:\n"
+                  << result.err;
   } else if (WIFEXITED(status)) {
     result.status = WEXITSTATUS(status);
   }
