@@ -1,7 +1,9 @@
 // BMP import on arbitrary files, with the inquiries, and the export of what
 // was imported read back.
 //
-// Checked: a refused file creates no buffer; an imported one has sides of 1
+// Checked: the inquiry of the file's headers gives the imported buffer's
+// size, bands and bits, and 0 for a refused file; a refused file creates no
+// buffer; an imported one has sides of 1
 // to 65535 pixels, one band of 1, 4 or 8 bits or three bands of 8 bits,
 // every pixel within its bit depth, and no more pixels than the file can
 // hold; its export is an 8-bit (one band) or 24-bit (three bands) file of
@@ -41,6 +43,15 @@ Shape Inquire(long buffer) {
   FUZZ_CHECK(MbufInquire(buffer, ImagingSizeY, &shape.height) == shape.height);
   FUZZ_CHECK(MbufInquire(buffer, ImagingSizeBand, &shape.bands) == shape.bands);
   FUZZ_CHECK(MbufInquire(buffer, ImagingSizeBit, &shape.bits) == shape.bits);
+  return shape;
+}
+
+Shape InquireDisk(const std::string& path) {
+  Shape shape{};
+  FUZZ_CHECK(MbufDiskInquire(path.c_str(), ImagingSizeX, &shape.width) == shape.width);
+  FUZZ_CHECK(MbufDiskInquire(path.c_str(), ImagingSizeY, &shape.height) == shape.height);
+  FUZZ_CHECK(MbufDiskInquire(path.c_str(), ImagingSizeBand, &shape.bands) == shape.bands);
+  FUZZ_CHECK(MbufDiskInquire(path.c_str(), ImagingSizeBit, &shape.bits) == shape.bits);
   return shape;
 }
 
@@ -102,12 +113,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const long buffer =
       MbufImport(fixture.input.c_str(), ImagingFileBmp, ImagingImportNewBuffer, fixture.system, &id);
   FUZZ_CHECK(id == buffer);
+  // The headers alone tell what the import gives: the same shape, or 0.
+  const Shape onDisk = InquireDisk(fixture.input);
   if (buffer == 0) {
+    FUZZ_CHECK(onDisk.width == 0 && onDisk.height == 0 && onDisk.bands == 0 && onDisk.bits == 0);
     FUZZ_CHECK(ImagingLiveObjects() == alive);
     return 0;
   }
 
   const Shape shape = Inquire(buffer);
+  FUZZ_CHECK(onDisk.width == shape.width && onDisk.height == shape.height && onDisk.bands == shape.bands &&
+             onDisk.bits == shape.bits);
   FUZZ_CHECK(shape.width >= 1 && shape.width <= 65535 && shape.height >= 1 && shape.height <= 65535);
   FUZZ_CHECK((shape.bands == 1 && (shape.bits == 1 || shape.bits == 4 || shape.bits == 8)) ||
              (shape.bands == 3 && shape.bits == 8));

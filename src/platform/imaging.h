@@ -91,8 +91,17 @@ long MbufChild2d(long parent, long x, long y, long width, long height, long* buf
 // sys: system; bufId: optional out.  Loads an uncompressed BMP file of 1, 4
 // or 8 bits (palette indices as pixel values, one band) or 24 bits (three
 // bands) stored bottom-up or top-down.  Returns the new buffer, or 0 when the
-// file is missing, damaged, truncated or of another kind.
+// file is missing, damaged, truncated or of another kind.  The headers are
+// read and checked first; then no more of the file is read than its pixel
+// rows (at most 1 GiB from the start of the file).
 long MbufImport(const char* fileName, long format, long operation, long sys, long* bufId);
+// fileName: path of a BMP file; item: ImagingSizeX, ImagingSizeY,
+// ImagingSizeBand or ImagingSizeBit; value: optional out.  Reads the file's
+// headers only and returns what MbufInquire would give for the buffer that
+// MbufImport makes of the file, or 0 when the headers are not those of a
+// file that MbufImport loads (for a regular file, also when it is too short
+// for the pixel rows that its headers give).
+long MbufDiskInquire(const char* fileName, long item, int* value);
 // fileName: path; format: ImagingFileBmp; buf: buffer.  Writes a one-band
 // buffer as an 8-bit BMP with a grey palette and a three-band buffer as a
 // 24-bit BMP, bottom-up.  A file that cannot be written in full is removed.

@@ -7,6 +7,7 @@
 
 #include "common/globals.h"
 #include "tool/console/keys.h"
+#include "tool/console/log_files.h"
 
 const ColorEntry ColorTable[ColorCount] = {
     {"Red", "ff0000"},          {"Turquoise", "00ffff"},    {"Light Blue", "0000ff"},
@@ -17,10 +18,7 @@ const ColorEntry ColorTable[ColorCount] = {
     {"Burgundy", "800000"},     {"Forest Green", "808000"}, {"Grass Green", "408080"},
 };
 
-void ReportEndOfInput() {
-  std::fputs("\nERROR: The input ended while a key was awaited!\n", stdout);
-  std::fflush(stdout);
-}
+void ReportEndOfInput() { PrintEndingMessage("\nERROR: The input ended while a key was awaited!\n"); }
 
 namespace {
 
@@ -50,6 +48,14 @@ int AskLetter(const char* prompt, int first, const char* firstText, int second,
   }
 }
 
+// The bytes of `name` that are shown of it when at most `limit` are: the
+// cut never splits a UTF-8 character, which would show as none.
+int ShownLength(const char* name, int limit) {
+  int length = static_cast<int>(strnlen(name, static_cast<std::size_t>(limit)));
+  while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
+  return length;
+}
+
 }  // namespace
 
 void StartupHook() {}
@@ -62,7 +68,7 @@ void PrintUsage() {
 }
 
 int PressAnyKeyAndFail() {
-  Prompt("Press any key ... ");
+  PrintEndingMessage("Press any key ... ");
   (void)ReadKey();
   return -1;
 }
@@ -84,8 +90,8 @@ int ChooseFileNames(int argc, char** argv, ToolRun* run) {
   }
   for (int i = 1; i < argc; ++i) {
     if (std::strlen(argv[i]) >= TextBufferSize) {
-      std::printf("ERROR: The file name '%.40s...' is longer than %zu characters!\n", argv[i],
-                  TextBufferSize - 1);
+      std::printf("ERROR: The file name '%.*s...' is longer than %zu characters!\n", ShownLength(argv[i], 40),
+                  argv[i], TextBufferSize - 1);
       return 0;
     }
   }

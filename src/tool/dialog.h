@@ -34,11 +34,13 @@ void StartupHook();
 void PrintUsage();
 
 // Tells that the input ended while a key was awaited; the message may cut
-// a prompt line, hence its leading line end.
+// a prompt line, hence its leading line end.  It ends the run, so while the
+// log files hold the screen's output it also goes to the person's standard
+// error (PrintEndingMessage).
 void ReportEndOfInput();
 
-// Prints "Press any key ... ", waits for one key (none at the end of the
-// input) and returns -1, the result of a failed run.
+// Prints "Press any key ... " (as PrintEndingMessage), waits for one key
+// (none at the end of the input) and returns -1, the result of a failed run.
 int PressAnyKeyAndFail();
 
 // argc, argv: the command line, 2 to 4 arguments with the program name.

@@ -39,7 +39,7 @@ int ReadReferenceStars(const ToolRun& run, PlateSolution* record) {
   std::memset(static_cast<void*>(record), 0, sizeof *record);
   if (InitRefStars(record, nullptr, -2) != 0) return 1;
   const char* message = MessageBuffer[0] == '\n' ? MessageBuffer + 1 : MessageBuffer;
-  WriteCp437(message, stdout);
+  WriteMessageText(message, stdout);
   return 0;
 }
 

@@ -50,30 +50,60 @@ void FreeMarkingObjects(MarkingObjects* objects) {
   *objects = MarkingObjects{};
 }
 
-// Loads the image and checks it against the frame size, one band and 8
-// bits.  On failure frees what it allocated, prints the message with the
-// image name (to the .out log) and returns 0.
+// What decides whether an image can be used: its width and height,
+// pixels, its bands and its bits per band; all 0 for a file that cannot be
+// loaded.
+struct ImageShape {
+  int width;
+  int height;
+  int bands;
+  int bits;
+};
+
+// The shape of the image file as its headers give it, read before anything
+// else of the file.
+ImageShape ShapeOnDisk(const char* imageFileName) {
+  ImageShape shape{};
+  MbufDiskInquire(imageFileName, ImagingSizeX, &shape.width);
+  MbufDiskInquire(imageFileName, ImagingSizeY, &shape.height);
+  MbufDiskInquire(imageFileName, ImagingSizeBand, &shape.bands);
+  MbufDiskInquire(imageFileName, ImagingSizeBit, &shape.bits);
+  return shape;
+}
+
+ImageShape ShapeOfBuffer(long image) {
+  ImageShape shape{};
+  MbufInquire(image, ImagingSizeX, &shape.width);
+  MbufInquire(image, ImagingSizeY, &shape.height);
+  MbufInquire(image, ImagingSizeBand, &shape.bands);
+  MbufInquire(image, ImagingSizeBit, &shape.bits);
+  return shape;
+}
+
+bool IsFrame(const ImageShape& shape) {
+  return shape.width == ImageWidth && shape.height == ImageHeight && shape.bands == 1 && shape.bits == 8;
+}
+
+// Checks the image against the frame size, one band and 8 bits, first by
+// its headers, so that no more of a file that is not a frame (a device, a
+// huge image) is read than its headers, then loads it and checks the
+// buffer.  On failure frees what it allocated, prints the message with the
+// image name (in the .out log and to the person) and returns 0.
 int LoadReferenceImage(const char* imageFileName, MarkingObjects* objects) {
-  objects->image = MbufImport(imageFileName, ImagingFileBmp, ImagingImportNewBuffer, objects->system, nullptr);
-  if (objects->image == 0) {
-    FreeMarkingObjects(objects);
-    std::printf("ERROR: The specified input file name '%s' is not valid!\n", imageFileName);
-    return 0;
+  ImageShape shape = ShapeOnDisk(imageFileName);
+  if (IsFrame(shape)) {
+    objects->image =
+        MbufImport(imageFileName, ImagingFileBmp, ImagingImportNewBuffer, objects->system, nullptr);
+    shape = objects->image != 0 ? ShapeOfBuffer(objects->image) : ImageShape{};
+    if (IsFrame(shape)) return 1;
   }
-  int width = 0;
-  int height = 0;
-  int bands = 0;
-  int bits = 0;
-  MbufInquire(objects->image, ImagingSizeX, &width);
-  MbufInquire(objects->image, ImagingSizeY, &height);
-  MbufInquire(objects->image, ImagingSizeBand, &bands);
-  MbufInquire(objects->image, ImagingSizeBit, &bits);
-  if (width == ImageWidth && height == ImageHeight && bands == 1 && bits == 8) return 1;
   FreeMarkingObjects(objects);
-  if (bands == 1 && bits == 8) {
-    std::printf("ERROR: The specified input file '%s' has an invalid size!\n", imageFileName);
+  if (shape.width == 0) {
+    PrintEndingMessage("ERROR: The specified input file name '%s' is not valid!\n", imageFileName);
+  } else if (shape.bands == 1 && shape.bits == 8) {
+    PrintEndingMessage("ERROR: The specified input file '%s' has an invalid size!\n", imageFileName);
   } else {
-    std::printf("ERROR: The specified input file '%s' is not a valid BMP file!\n", imageFileName);
+    PrintEndingMessage("ERROR: The specified input file '%s' is not a valid BMP file!\n", imageFileName);
   }
   return 0;
 }
@@ -167,12 +197,21 @@ void EndLogging() {
   RemoveEndingAction(DeleteEmptyLogFiles);
 }
 
+// After the message of an error that ends the run: "Press any key ... ",
+// a key, and the log files closed (those that stayed empty deleted).
+// Returns -1.
+int FailAndEndLogging() {
+  const int result = PressAnyKeyAndFail();
+  EndLogging();
+  return result;
+}
+
 // The display of the window is gone (the window killed, the display server
 // stopped): the run ends as at the end of the keys, with its message in the
 // .out log and nothing written to the output file.  Runs inside the display
 // library, which cannot go on, so it ends the program itself.
 [[noreturn]] void EndOnLostDisplay() {
-  std::fputs("ERROR: The connection to the display was lost!\n", stdout);
+  PrintEndingMessage("ERROR: The connection to the display was lost!\n");
   EndLogging();
   AbandonOutputFile();
   std::exit(-1);  // exit status 255, as a failed run returns -1
@@ -196,14 +235,12 @@ int FinishMarking(MarkingObjects* objects, OutputFile* output, std::string line,
     EndLogging();
     return 0;
   }
-  // The message stands in the .out log, which stays open like on the
-  // failing roads of the image.
   if (appended == OutputRefused) {
     PrintInvalidOutputName(output->name);
   } else {
-    std::fputs("ERROR: Could not write the field-of-view line to the output file!\n", stdout);
+    PrintEndingMessage("ERROR: Could not write the field-of-view line to the output file!\n");
   }
-  return PressAnyKeyAndFail();
+  return FailAndEndLogging();
 }
 
 }  // namespace
@@ -254,7 +291,7 @@ int MarkFieldOfView(PlateSolution* record, const char* imageFileName, OutputFile
   MappControl(ImagingErrorPrint, ImagingPrintDisable);
   if (LoadReferenceImage(imageFileName, &objects) == 0) {
     (void)CloseOutputFile(output);
-    return PressAnyKeyAndFail();
+    return FailAndEndLogging();
   }
   SetDisplayLostAction(EndOnLostDisplay);
   SetUpScreen(&objects);

@@ -17,15 +17,17 @@ inline constexpr const char* MarkingLogName = "Kestrix";
 // into the log files (the caller has checked them with CheckLogFiles),
 // shows the image and, after Esc, appends the line (header, one point per
 // marker, line end) to output whole with AppendOutputLine, which opens it
-// only then; closes output (CloseOutputFile) on every road.  The caller
-// keeps the record.  Returns 0, or -1 on an error, with nothing written to
-// output and the message in the .out log.  The log files are closed
-// again, and with them standard output and standard error, after Esc and
-// when the keys end; on the other failing roads they stay open.  Either
-// way the caller prints nothing more.  A lost display, or a signal that
-// ends the program, also leaves output as it was; the run ends there
-// (exit status 255 after the message for the display), and log files that
-// stayed empty are deleted.
+// only then; closes output (CloseOutputFile) on every road.  The image's
+// headers are checked before the image is read.  The caller keeps the record.  Returns 0, or
+// -1 on an error, with nothing written to output and the message in the
+// .out log and on the standard error that the run had before the
+// redirection (PrintEndingMessage), with "Press any key ... " after it
+// where the run waits for a key.  The log files are closed again, and with
+// them standard output and standard error, on every road, and those that
+// stayed empty are deleted; the caller prints nothing more.  A lost
+// display, or a signal that ends the program, also leaves output as it
+// was; the run ends there (exit status 255 after the message for the
+// display), and log files that stayed empty are deleted.
 int MarkFieldOfView(PlateSolution* record, const char* imageFileName, OutputFile* output,
                     const char* header);
 

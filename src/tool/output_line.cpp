@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/ending_signals.h"
+#include "tool/console/log_files.h"
 #include "tool/run_files.h"
 
 namespace {
@@ -249,5 +250,5 @@ void AbandonOutputFile() {
 }
 
 void PrintInvalidOutputName(const char* name) {
-  std::printf("ERROR: The output file name '%s' is invalid!\n", name);
+  PrintEndingMessage("ERROR: The output file name '%s' is invalid!\n", name);
 }

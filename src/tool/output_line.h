@@ -54,6 +54,8 @@ int CloseOutputFile(OutputFile* file);
 // output file as CloseOutputFile would, leaving it open.  Async-signal-safe.
 void AbandonOutputFile();
 
-// Prints "ERROR: The output file name '<name>' is invalid!" on standard
-// output: the file cannot be written, or it is an input or a log file.
+// Prints "ERROR: The output file name '<name>' is invalid!" with
+// PrintEndingMessage (standard output, and the person's standard error while
+// the log files hold standard output): the file cannot be written, or it is
+// an input or a log file.
 void PrintInvalidOutputName(const char* name);

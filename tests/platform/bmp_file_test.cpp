@@ -1,12 +1,20 @@
 // BMP import and export.  The files are built byte by byte from the
 // format's published layout (bmp_bytes.h); the expected pixels are the ones
 // put into them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/bmp_bytes.h"
@@ -80,6 +88,13 @@ TEST_P(BmpImport, GivesSizeBandsBitsAndPixels) {
   EXPECT_EQ(MbufInquire(buf, ImagingSizeBit, nullptr), c.bits);
   EXPECT_EQ(Pixels(buf), Planar(pixels, c.bands));
   MbufFree(buf);
+  // The headers alone give the same answers.
+  int value = -1;
+  EXPECT_EQ(MbufDiskInquire(path.c_str(), ImagingSizeX, &value), c.shape.width);
+  EXPECT_EQ(value, c.shape.width);
+  EXPECT_EQ(MbufDiskInquire(path.c_str(), ImagingSizeY, nullptr), c.shape.height);
+  EXPECT_EQ(MbufDiskInquire(path.c_str(), ImagingSizeBand, nullptr), c.bands);
+  EXPECT_EQ(MbufDiskInquire(path.c_str(), ImagingSizeBit, nullptr), c.bits);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, BmpImport,
@@ -119,6 +134,7 @@ TEST_P(BmpDamage, IsRefusedWithoutAnObject) {
   const DamageCase& c = GetParam();
   PutLe(&bytes, c.offset, c.value, c.bytes);
   EXPECT_EQ(Import(bytes), 0);
+  EXPECT_EQ(MbufDiskInquire(dir_.File("in.bmp").c_str(), ImagingSizeX, nullptr), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,6 +161,7 @@ TEST_F(BmpFile, EveryTruncationIsRefused) {
     const std::string whole = BuildBmp(shape, Pattern(shape.width, shape.height, shape.bits));
     for (std::size_t length = 0; length < whole.size(); ++length) {
       ASSERT_EQ(Import(whole.substr(0, length)), 0) << shape.bits << " bits cut to " << length;
+      ASSERT_EQ(MbufDiskInquire(dir_.File("in.bmp").c_str(), ImagingSizeY, nullptr), 0) << length;
     }
     const long buf = Import(whole);
     EXPECT_NE(buf, 0);
@@ -180,6 +197,80 @@ TEST_F(BmpFile, RandomlyDamagedHeadersNeverReadPastTheData) {
   }
 }
 
+// Bytes written into a pipe by a thread of their own, followed by zeros
+// without end, until the reader closes it or `limit` bytes are written.
+class EndlessPipe {
+ public:
+  EndlessPipe(std::string start, std::size_t limit) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) std::abort();
+    read_ = ends[0];
+    writer_ = std::thread([this, start = std::move(start), limit, out = ends[1]] {
+      // The reader's end goes away: a failed write, no SIGPIPE for the test.
+      sigset_t pipeSignal;
+      sigemptyset(&pipeSignal);
+      sigaddset(&pipeSignal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+      std::string chunk = start;
+      while (written_ < limit) {
+        if (chunk.empty()) chunk.assign(4096, '\0');
+        const ssize_t n = write(out, chunk.data(), std::min(chunk.size(), limit - written_));
+        if (n <= 0) break;
+        written_ += static_cast<std::size_t>(n);
+        chunk.erase(0, static_cast<std::size_t>(n));
+      }
+      close(out);
+    });
+  }
+  ~EndlessPipe() { Close(); }
+  EndlessPipe(const EndlessPipe&) = delete;
+  EndlessPipe& operator=(const EndlessPipe&) = delete;
+
+  // A name under which the reading end opens.
+  std::string Path() const { return "/dev/fd/" + std::to_string(read_); }
+  // Closes the reading end; returns the bytes written until then.
+  std::size_t Close() {
+    if (read_ >= 0) close(read_);
+    read_ = -1;
+    if (writer_.joinable()) writer_.join();
+    return written_;
+  }
+
+ private:
+  int read_ = -1;
+  std::atomic<std::size_t> written_{0};
+  std::thread writer_;
+};
+
+// A stream is read only up to the end of the last pixel row that its
+// headers give, and from one that is no BMP file no more than the headers:
+// what follows is never asked for.  The writer gets rid of at most the
+// pipe's buffer (64 KiB) and a read-ahead of the stream beyond that.
+TEST_F(BmpFile, AStreamIsReadOnlyAsFarAsItsHeadersSay) {
+  MappControl(ImagingErrorPrint, ImagingPrintDisable);
+  constexpr std::size_t kLimit = std::size_t{64} << 20;
+  constexpr std::size_t kSlack = std::size_t{1} << 20;
+  const std::vector<std::uint8_t> pixels = Pattern(384, 288, 8);
+  const std::string image = BuildBmp({384, 288, 8}, pixels);
+  {
+    EndlessPipe pipe(image, kLimit);
+    const long buf = MbufImport(pipe.Path().c_str(), ImagingFileBmp, ImagingImportNewBuffer, sys_, nullptr);
+    ASSERT_NE(buf, 0);
+    EXPECT_EQ(Pixels(buf), pixels);
+    MbufFree(buf);
+    EXPECT_LT(pipe.Close(), image.size() + kSlack);
+  }
+  for (const bool import : {true, false}) {
+    EndlessPipe zeros("", kLimit);
+    if (import) {
+      EXPECT_EQ(MbufImport(zeros.Path().c_str(), ImagingFileBmp, ImagingImportNewBuffer, sys_, nullptr), 0);
+    } else {
+      EXPECT_EQ(MbufDiskInquire(zeros.Path().c_str(), ImagingSizeX, nullptr), 0);
+    }
+    EXPECT_LT(zeros.Close(), kSlack) << (import ? "import" : "inquiry");
+  }
+}
+
 TEST_F(BmpFile, MissingFileAndUnknownFormatGiveZero) {
   MappControl(ImagingErrorPrint, ImagingPrintDisable);
   long id = -1;
@@ -191,6 +282,11 @@ TEST_F(BmpFile, MissingFileAndUnknownFormatGiveZero) {
   EXPECT_EQ(MbufImport(path.c_str(), ImagingFileBmp, 1, sys_, nullptr), 0);
   EXPECT_EQ(MbufImport(path.c_str(), ImagingFileBmp, ImagingImportNewBuffer, app_, nullptr), 0);
   EXPECT_EQ(MbufImport(dir_.path().c_str(), ImagingFileBmp, ImagingImportNewBuffer, sys_, nullptr), 0);
+  int value = -1;
+  EXPECT_EQ(MbufDiskInquire(dir_.File("none.bmp").c_str(), ImagingSizeX, &value), 0);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(MbufDiskInquire(dir_.path().c_str(), ImagingSizeX, nullptr), 0);
+  EXPECT_EQ(MbufDiskInquire(path.c_str(), 1234, nullptr), 0);
 }
 
 // The exported file, field by field against the published 8-bit layout:

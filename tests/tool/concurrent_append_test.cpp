@@ -18,13 +18,10 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +40,7 @@
 #include "support/case_name.h"
 #include "support/temp_dir.h"
 #include "tool/run_kestrix.h"
+#include "tool/small_file_system.h"
 
 namespace {
 
@@ -276,22 +274,11 @@ class ConcurrentAppend : public testing::TestWithParam<RoomCase> {
     Kill(&other_);
     (void)Screen(&held_);
     (void)Screen(&other_);
-    if (mounted_) (void)umount2(outputDir_.c_str(), MNT_DETACH);
-  }
-
-  // A tmpfs of 64 KiB at `outputDir_` in a mount namespace of this process
-  // alone; false where mounting is not allowed.
-  bool MountSmallFileSystem() {
-    if (unshare(CLONE_NEWNS) != 0) return false;
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    if (mount("tmpfs", outputDir_.c_str(), "tmpfs", 0, "size=64k") != 0) return false;
-    mounted_ = true;
-    return true;
   }
 
   TempDir dir;
   fs::path outputDir_ = dir.path() / "fs";
-  bool mounted_ = false;
+  SmallFileSystem small_;  // a tmpfs of 64 KiB at outputDir_, when mounted
   Process held_;
   Process other_;
 };
@@ -313,7 +300,7 @@ TEST_P(ConcurrentAppend, ARolledBackWriteRemovesOnlyItsOwnBytes) {
   if (kAuditArch == 0) GTEST_SKIP() << "no seccomp filter for this processor";
   const RoomCase& c = GetParam();
   fs::create_directory(outputDir_);
-  if (c.fullFileSystem && !MountSmallFileSystem()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  if (c.fullFileSystem && !small_.Mount(outputDir_, "64k")) GTEST_SKIP() << "cannot mount a tmpfs here";
   ::setenv("KESTRIX_HEADLESS", "1", 1);
   const std::string work = dir.path().string();
   WriteFileBytes(dir.File("held.keys"), "CAMA\npp\r");
@@ -338,14 +325,7 @@ TEST_P(ConcurrentAppend, ARolledBackWriteRemovesOnlyItsOwnBytes) {
     ASSERT_LT(room + 2, kPage);
     earlier = std::string(kPage - room - 1, 'e') + "\n";
     WriteFileBytes(output.string(), earlier);
-    {
-      std::ofstream filler(outputDir_ / "filler", std::ios::binary);
-      const std::string page(kPage, 'f');
-      for (int i = 0; i < 64 && filler.write(page.data(), page.size()); ++i) filler.flush();
-    }
-    struct statvfs space {};
-    ASSERT_EQ(statvfs(outputDir_.c_str(), &space), 0);
-    ASSERT_EQ(space.f_bavail, 0U) << "the tmpfs is not full";
+    ASSERT_TRUE(FillUp(outputDir_)) << "the tmpfs is not full";
   } else {
     earlier = "an earlier line\n";
     WriteFileBytes(output.string(), earlier);

@@ -65,4 +65,20 @@ TEST(FileNamesTest, ANameLongerThanTheBuffersIsRefused) {
   EXPECT_EQ(ChooseFileNames(3, fitting, &run), 1);
 }
 
+// The beginning of a long name in the message ends at a whole character:
+// of "a" and 200 u umlauts (two bytes each), the first 40 bytes would end
+// inside the 20th umlaut, so 39 are shown.
+TEST(FileNamesTest, TheShownBeginningOfALongNameEndsAtAWholeCharacter) {
+  std::string umlauts;
+  for (int i = 0; i < 200; ++i) umlauts += "\u00fc";
+  std::string longName = "a" + umlauts;
+  char program[] = "kestrix";
+  char* tooLong[] = {program, longName.data()};
+  ToolRun run{};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ChooseFileNames(2, tooLong, &run), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "ERROR: The file name 'a" + umlauts.substr(0, 38) + "...' is longer than 255 characters!\n");
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "support/case_name.h"
 #include "support/temp_dir.h"
 #include "tool/run_kestrix.h"
+#include "tool/small_file_system.h"
 #include "tool/test_image.h"
 
 namespace {
@@ -275,6 +276,10 @@ TEST_P(FileSizeLimit, LeavesTheOutputFileAsItWas) {
   EXPECT_EQ(Read("out.txt"), earlier);
   const std::string screen = c.image ? Read("Kestrix.out") : r.out;
   EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+  // The marking's error reaches the person beside its log.
+  if (c.image) {
+    EXPECT_EQ(r.err, std::string(c.message) + "Press any key ... ");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -319,6 +324,83 @@ INSTANTIATE_TEST_SUITE_P(Files, LastLine,
                                          LineEndCase{"EndedLine", false, kEarlierLine, ""},
                                          LineEndCase{"EmptyFile", true, "", ""}),
                          CaseName());
+
+// ---------------------------------------------------------------------------
+// The marking fails to write the line where the log files cannot take a
+// byte either: the error reaches the person on the standard error that the
+// run was started with, and no empty log file is left.
+
+struct NoRoomCase {
+  const char* name;
+  bool fullFileSystem;  // else a file-size limit of 0
+};
+
+class NoRoomForTheLogs : public FileRoad, public testing::WithParamInterface<NoRoomCase> {
+ protected:
+  SmallFileSystem small_;
+};
+
+TEST_P(NoRoomForTheLogs, TheErrorReachesThePersonAndNoLogIsLeft) {
+  const NoRoomCase& c = GetParam();
+  // The run's working directory, where the logs go, and its output file.
+  const fs::path work = dir.path() / "work";
+  fs::create_directory(work);
+  if (c.fullFileSystem && !small_.Mount(work, "64k")) GTEST_SKIP() << "cannot mount a tmpfs here";
+  // A whole page of earlier lines: tmpfs counts whole pages, so the line
+  // would need a new one.
+  std::string earlier;
+  for (int i = 0; i < 256; ++i) earlier += kEarlierLine;
+  ASSERT_EQ(earlier.size(), 4096U);
+  WriteFileBytes((work / "out.txt").string(), earlier);
+  if (c.fullFileSystem) {
+    ASSERT_TRUE(FillUp(work)) << "the tmpfs is not full";
+  }
+  const ChildSetup noFileGrows = [] {
+    const rlimit size{0, 0};
+    (void)setrlimit(RLIMIT_FSIZE, &size);
+  };
+  const ToolResult r =
+      RunKestrix({dir.File("cam.ref"), dir.File("image.bmp"), "out.txt"}, kPalDialog + kTwoMarkersEsc,
+                 work.string(), seconds(60), c.fullFileSystem ? ChildSetup{} : noFileGrows);
+  EXPECT_EQ(r.status, 255) << r.out;
+  EXPECT_EQ(r.err, "ERROR: Could not write the field-of-view line to the output file!\nPress any key ... ");
+  EXPECT_EQ(ReadFileBytes((work / "out.txt").string()), earlier);
+  EXPECT_FALSE(fs::exists(work / "Kestrix.out"));
+  EXPECT_FALSE(fs::exists(work / "Kestrix.err"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, NoRoomForTheLogs,
+                         testing::Values(NoRoomCase{"FullFileSystem", true},
+                                         NoRoomCase{"FileSizeLimitZero", false}),
+                         CaseName());
+
+// ---------------------------------------------------------------------------
+// Names that the person typed in UTF-8 are shown as typed, in the messages
+// of the library (through the message buffer) and of the tool, on the
+// screen and in the log; the system's own degree sign stays right beside
+// them.
+
+TEST_F(FileRoad, AUtf8ReferenceStarFileNameIsShownAsTyped) {
+  const ToolResult r = RunKestrix({"miss\u00fc.ref", "out.txt"}, kPalDialog, dir.path().string());
+  EXPECT_EQ(r.status, 255) << r.out;
+  // Once from the reader, once more from the tool.
+  const std::string message = "ERROR: Could not open reference star file 'miss\xC3\xBC.ref' for read!\n";
+  const std::size_t first = r.out.find("\n" + message);
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(message, first + 1 + message.size()), std::string::npos) << r.out;
+}
+
+TEST_F(FileRoad, AUtf8ImageNameIsShownAsTypedBesideTheDegreeSign) {
+  const std::string image =
+      "Bild-\xC3\xBC\xE2\x82\xAC-\xF0\x9F\x8C\x8C.bmp";  // u umlaut, euro sign, milky way
+  fs::rename(dir.File("image.bmp"), dir.File("unused.bmp"));
+  const ToolResult r = RunKestrix({"cam.ref", image, "out.txt"}, kPalDialog, dir.path().string());
+  EXPECT_EQ(r.status, 255) << r.out;
+  EXPECT_NE(r.out.find("Latitude                : 51.500000 \xC2\xB0\n"), std::string::npos) << r.out;
+  const std::string message = "ERROR: The specified input file name '" + image + "' is not valid!\n";
+  EXPECT_EQ(Read("Kestrix.out"), message + "Press any key ... ");
+  EXPECT_EQ(r.err, message + "Press any key ... ");
+}
 
 // ---------------------------------------------------------------------------
 // Reference star files that never end or cannot be read, and a missing

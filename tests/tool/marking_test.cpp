@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -153,8 +155,11 @@ TEST_F(Marking, AFullDiskIsAnErrorNotASuccess) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const ToolResult r = RunKestrix({kExample, "image.bmp", "/dev/full"}, kPalDialog + kEnter + kEsc, dir.path());
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(ReadFileBytes(dir.File("Kestrix.out")),
-            "ERROR: Could not write the field-of-view line to the output file!\nPress any key ... ");
+  const std::string message =
+      "ERROR: Could not write the field-of-view line to the output file!\nPress any key ... ";
+  EXPECT_EQ(ReadFileBytes(dir.File("Kestrix.out")), message);
+  EXPECT_EQ(r.err, message);
+  EXPECT_FALSE(Exists("Kestrix.err"));
 }
 
 // A reference star file that an NTSC frame (320 x 240) holds: the narrow
@@ -173,48 +178,131 @@ std::string NtscReferenceFile() {
   return RefStarFileText(content);
 }
 
+// The headers of an 8-bit file of 30000 x 30000 pixels, stretched to the
+// length that they give (1078 + 30000 x 30000 bytes) without a byte of
+// pixel data on the disk: a sparse file, whose reading gives zeros.
+void WriteHugeSparseImage(const std::string& path) {
+  constexpr std::uint32_t kSide = 30000;
+  constexpr std::uint64_t kLength = 1078 + std::uint64_t{kSide} * kSide;
+  std::string head = BuildBmp({4, 1, 8}, std::vector<std::uint8_t>(4, 0)).substr(0, 1078);
+  PutLe(&head, 2, static_cast<std::uint32_t>(kLength), 4);
+  PutLe(&head, 18, kSide, 4);
+  PutLe(&head, 22, kSide, 4);
+  PutLe(&head, 34, kSide * kSide, 4);
+  WriteFileBytes(path, head);
+  std::filesystem::resize_file(path, kLength);
+}
+
+// The first bytes of a PNG file of 384 x 288 grey pixels: the signature and
+// the IHDR chunk.
+const std::string kPngStart =
+    std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\x80\0\0\x01\x20\x08\0\0\0\0", 29);
+
 struct RefusedImageCase {
   const char* name;
   std::string image;  // bytes of image.bmp; empty: no such file
   bool ntsc;
   std::string message;
+  std::string path = "image.bmp";  // the image named on the command line
+  bool hugeSparse = false;         // image.bmp: WriteHugeSparseImage
 };
 
 void PrintTo(const RefusedImageCase& c, std::ostream* os) { *os << c.name; }
 
-class RefusedImage : public Marking, public testing::WithParamInterface<RefusedImageCase> {};
-
-// The message and "Press any key ... " land in the .out log; both logs stay;
-// the output file receives nothing.
-TEST_P(RefusedImage, GivesItsMessageInTheLogAndNoLine) {
-  const RefusedImageCase& c = GetParam();
-  std::filesystem::remove(dir.File("image.bmp"));
-  if (!c.image.empty()) WriteFileBytes(dir.File("image.bmp"), c.image);
-  std::string reference = kExample;
-  if (c.ntsc) {
-    reference = dir.File("ntsc.ref");
-    WriteFileBytes(reference, NtscReferenceFile());
+class RefusedImage : public Marking, public testing::WithParamInterface<RefusedImageCase> {
+ protected:
+  // Places the image of the case; returns the reference star file for its
+  // video norm.
+  std::string Prepare(const RefusedImageCase& c) {
+    std::filesystem::remove(dir.File("image.bmp"));
+    if (!c.image.empty()) WriteFileBytes(dir.File("image.bmp"), c.image);
+    if (c.hugeSparse) WriteHugeSparseImage(dir.File("image.bmp"));
+    if (!c.ntsc) return kExample;
+    WriteFileBytes(dir.File("ntsc.ref"), NtscReferenceFile());
+    return dir.File("ntsc.ref");
   }
-  const ToolResult r =
-      RunKestrix({reference, "image.bmp", "out.txt"}, c.ntsc ? "CAM1\nnp\r" : kPalDialog, dir.path());
+};
+
+const RefusedImageCase kEndlessZeros{"EndlessZeros", "", false,
+                                     "ERROR: The specified input file name '/dev/zero' is not valid!\n",
+                                     "/dev/zero"};
+const RefusedImageCase kHugeSparseImage{"HugeSparseImage", "", false,
+                                        "ERROR: The specified input file 'image.bmp' has an invalid size!\n",
+                                        "image.bmp", true};
+
+// The message and "Press any key ... " land in the .out log and on the
+// standard error that the run was started with; the empty .err log is
+// deleted; the output file receives nothing.  An image that is no frame is
+// refused from its headers at once (a run that takes 20 seconds fails),
+// whatever its length.
+TEST_P(RefusedImage, GivesItsMessageInTheLogAndToThePerson) {
+  const RefusedImageCase& c = GetParam();
+  const std::string reference = Prepare(c);
+  const ToolResult r = RunKestrix({reference, c.path, "out.txt"}, c.ntsc ? "CAM1\nnp\r" : kPalDialog,
+                                  dir.path(), std::chrono::seconds(20));
   EXPECT_EQ(r.status, 255) << r.out;
   EXPECT_NE(r.out.find("Nominal lim. magnitude"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
   EXPECT_EQ(ReadFileBytes(dir.File("Kestrix.out")), c.message + "Press any key ... ");
-  EXPECT_TRUE(Exists("Kestrix.err"));
+  EXPECT_EQ(r.err, c.message + "Press any key ... ");
+  EXPECT_FALSE(Exists("Kestrix.err"));
   EXPECT_EQ(ReadFileBytes(dir.File("out.txt")), "");
+}
+
+// The most memory that the run has held, kilobytes (VmHWM of
+// /proc/<pid>/status); -1 when unknown.
+long PeakKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+class EndlessOrHugeImage : public RefusedImage {};
+
+// While the run waits for the key after the refusal, it has held less
+// memory than a tenth of the image that the headers give (an endless file,
+// or one of 900 MB), far more than a run needs (some MB, a sanitizer build
+// some ten).
+
+TEST_P(EndlessOrHugeImage, IsRefusedFromItsHeadersWithLittleMemory) {
+  const RefusedImageCase& c = GetParam();
+  const std::string reference = Prepare(c);
+  RunningKestrix run({reference, c.path, "out.txt"}, dir.path());
+  run.Type(kPalDialog);
+  const std::string log = c.message + "Press any key ... ";
+  ASSERT_TRUE(
+      WaitUntil([&] { return ReadFileBytes(dir.File("Kestrix.out")) == log; }, std::chrono::seconds(20)))
+      << ReadFileBytes(dir.File("Kestrix.out"));
+  const long peak = PeakKilobytes(run.pid());
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 90 * 1024);
+  run.Type("\r");
+  int status = 0;
+  ASSERT_TRUE(run.Ended(&status, std::chrono::seconds(20)));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, RefusedImage,
-    testing::Values(RefusedImageCase{"Missing", "", false,
-                                     "ERROR: The specified input file name 'image.bmp' is not valid!\n"},
-                    RefusedImageCase{"PalImageForNtsc", GreyImage(kWidth, kHeight), true,
-                                     "ERROR: The specified input file 'image.bmp' has an invalid size!\n"},
-                    RefusedImageCase{
-                        "ColourImage", ColourImage(kWidth, kHeight), false,
-                        "ERROR: The specified input file 'image.bmp' is not a valid BMP file!\n"}),
+    testing::Values(
+        RefusedImageCase{"Missing", "", false,
+                         "ERROR: The specified input file name 'image.bmp' is not valid!\n"},
+        RefusedImageCase{"PalImageForNtsc", GreyImage(kWidth, kHeight), true,
+                         "ERROR: The specified input file 'image.bmp' has an invalid size!\n"},
+        RefusedImageCase{"ColourImage", ColourImage(kWidth, kHeight), false,
+                         "ERROR: The specified input file 'image.bmp' is not a valid BMP file!\n"},
+        // The last pixel row cut short by one byte.
+        RefusedImageCase{"Truncated", GreyImage(kWidth, kHeight).substr(0, 1078 + kWidth * kHeight - 1),
+                         false, "ERROR: The specified input file name 'image.bmp' is not valid!\n"},
+        RefusedImageCase{"PngNamedBmp", kPngStart + std::string(2000, '\x55'), false,
+                         "ERROR: The specified input file name 'image.bmp' is not valid!\n"},
+        kEndlessZeros, kHugeSparseImage),
     CaseName());
+
+INSTANTIATE_TEST_SUITE_P(Files, EndlessOrHugeImage, testing::Values(kEndlessZeros, kHugeSparseImage),
+                         CaseName());
 
 // The 8-bit BMP dump: headers and grey palette (1078 bytes), then the rows
 // bottom-up.  Pixel (x, y) of the screen.

@@ -20,6 +20,7 @@
 struct ToolResult {
   int status = -1;  // exit status, or -1 when the program did not end normally
   std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error
 };
 
 // Work done in the child just before kestrix is started in it (closing a
@@ -27,14 +28,16 @@ struct ToolResult {
 using ChildSetup = std::function<void()>;
 
 // Starts kestrix with `args` (after the program name) in `directory`, its
-// standard input and output on the descriptors given, after `setup`;
-// returns its process id, or -1.
+// standard input and output on the descriptors given, and its standard
+// error on `error` (-1: this process's), after `setup`; returns its process
+// id, or -1.
 inline pid_t StartKestrix(const std::vector<std::string>& args, const std::string& directory, int input,
-                          int output, const ChildSetup& setup = {}) {
+                          int output, const ChildSetup& setup = {}, int error = -1) {
   const pid_t child = fork();
   if (child == 0) {
     dup2(input, 0);
     dup2(output, 1);
+    if (error >= 0) dup2(error, 2);
     if (chdir(directory.c_str()) != 0) _exit(120);
     if (setup) setup();
     std::vector<char*> argv{const_cast<char*>("kestrix")};
@@ -57,7 +60,8 @@ inline ToolResult RunKestrix(const std::vector<std::string>& args, const std::st
   ToolResult result;
   int in[2];
   int out[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+  int err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "no pipe";
     return result;
   }
@@ -67,25 +71,37 @@ inline ToolResult RunKestrix(const std::vector<std::string>& args, const std::st
     ADD_FAILURE() << "input does not fit into the pipe";
   }
   close(in[1]);
-  const pid_t child = StartKestrix(args, directory, in[0], out[1], setup);
+  const pid_t child = StartKestrix(args, directory, in[0], out[1], setup, err[1]);
   close(in[0]);
   close(out[1]);
+  close(err[1]);
   const auto deadline = std::chrono::steady_clock::now() + limit;
   bool hung = false;
   char buffer[4096];
-  for (;;) {
+  // Both pipes are read until both end (poll skips a negative descriptor).
+  pollfd pipes[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* texts[2] = {&result.out, &result.err};
+  while (pipes[0].fd >= 0 || pipes[1].fd >= 0) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd p{out[0], POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) {
+    if (left.count() <= 0 || poll(pipes, 2, static_cast<int>(left.count())) == 0) {
       hung = true;
       break;
     }
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    result.out.append(buffer, static_cast<std::size_t>(n));
+    for (int i = 0; i < 2; ++i) {
+      if (pipes[i].fd < 0 || pipes[i].revents == 0) continue;
+      const ssize_t n = read(pipes[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        texts[i]->append(buffer, static_cast<std::size_t>(n));
+      } else {
+        close(pipes[i].fd);
+        pipes[i].fd = -1;
+      }
+    }
   }
-  close(out[0]);
+  for (const pollfd& p : pipes) {
+    if (p.fd >= 0) close(p.fd);
+  }
   // Standard output may end long before the program (the image road sends
   // it to a log file), so the end is awaited until the deadline too.
   int status = 0;
@@ -96,7 +112,9 @@ inline ToolResult RunKestrix(const std::vector<std::string>& args, const std::st
   if (hung) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
-    ADD_FAILURE() << "kestrix did not end; output so far:\n" << result.out;
+    ADD_FAILURE() << "kestrix did not end; output so far:\n"
+                  << result.out << "\nerror output so far:\n"
+                  << result.err;
   } else if (WIFEXITED(status)) {
     result.status = WEXITSTATUS(status);
   }
@@ -125,8 +143,9 @@ bool WaitUntil(Condition ready, std::chrono::milliseconds limit) {
 }
 
 // kestrix running with its keys on a pipe that stays open, so that the run
-// waits for each further key; standard output goes to /dev/null.  Killed
-// (SIGKILL) when the object goes and the run has not ended.
+// waits for each further key; standard output and standard error go to
+// /dev/null.  Killed (SIGKILL) when the object goes and the run has not
+// ended.
 class RunningKestrix {
  public:
   RunningKestrix(const std::vector<std::string>& args, const std::string& directory) {
@@ -136,7 +155,7 @@ class RunningKestrix {
       ADD_FAILURE() << "no pipe";
       return;
     }
-    pid_ = StartKestrix(args, directory, in[0], nothing);
+    pid_ = StartKestrix(args, directory, in[0], nothing, {}, nothing);
     close(in[0]);
     close(nothing);
     keys_ = in[1];
@@ -155,6 +174,7 @@ class RunningKestrix {
     ASSERT_EQ(write(keys_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   void Signal(int signal) { ASSERT_EQ(kill(pid_, signal), 0); }
+  pid_t pid() const { return pid_; }
 
   // The wait status once the run has ended, waiting at most `limit`; false
   // when it goes on.

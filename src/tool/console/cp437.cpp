@@ -35,6 +35,36 @@ void AppendUtf8(std::string& out, std::uint16_t code) {
   }
 }
 
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Length of the well-formed UTF-8 sequence of two to four bytes that starts
+// at `p` (zero-terminated), or 0: no overlong forms, no surrogates, nothing
+// above U+10FFFF.
+int WellFormedSequenceLength(const unsigned char* p) {
+  const unsigned char lead = p[0];
+  int length = 0;
+  unsigned char low = 0x80;  // range of the second byte
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (p[1] < low || p[1] > high) return 0;
+  for (int i = 2; i < length; ++i) {
+    if (!IsContinuation(p[i])) return 0;
+  }
+  return length;
+}
+
 }  // namespace
 
 std::string Cp437ToUtf8(const char* text) {
@@ -50,7 +80,25 @@ std::string Cp437ToUtf8(const char* text) {
   return out;
 }
 
-void WriteCp437(const char* text, std::FILE* stream) {
-  const std::string utf8 = Cp437ToUtf8(text);
+std::string MessageTextToUtf8(const char* text) {
+  std::string out;
+  for (const char* p = text; *p != '\0';) {
+    const auto byte = static_cast<unsigned char>(*p);
+    const int length = byte < 0x80 ? 0 : WellFormedSequenceLength(reinterpret_cast<const unsigned char*>(p));
+    if (byte < 0x80) {
+      out += *p++;
+    } else if (length > 0) {
+      out.append(p, static_cast<std::size_t>(length));
+      p += length;
+    } else {
+      AppendUtf8(out, kUpperHalf[byte - 0x80]);
+      ++p;
+    }
+  }
+  return out;
+}
+
+void WriteMessageText(const char* text, std::FILE* stream) {
+  const std::string utf8 = MessageTextToUtf8(text);
   std::fwrite(utf8.data(), 1, utf8.size(), stream);
 }

@@ -1,5 +1,6 @@
 // Text of the system is code page 437 (the degree sign is byte 0xF8); the
-// terminal and the log files take UTF-8.
+// terminal and the log files take UTF-8, as do the names that the person
+// types.
 #pragma once
 
 #include <cstdio>
@@ -8,5 +9,15 @@
 // UTF-8 form of a code page 437 text (bytes below 128 are unchanged).
 std::string Cp437ToUtf8(const char* text);
 
-// Writes a zero-terminated code page 437 text to `stream` as UTF-8.
-void WriteCp437(const char* text, std::FILE* stream);
+// UTF-8 form of a message: the system's own text in code page 437 with, in
+// it, names as the person typed them (file names, the camera name), which
+// are UTF-8 on this system.  Every valid UTF-8 sequence of two to four
+// bytes stays as it is; every other byte above 127 is code page 437.  The
+// system's own texts use no byte above 127 but 0xF8 (the degree sign),
+// which can neither start nor continue a UTF-8 sequence, so they come out
+// as before.
+std::string MessageTextToUtf8(const char* text);
+
+// Writes a zero-terminated message (see MessageTextToUtf8) to `stream` as
+// UTF-8.
+void WriteMessageText(const char* text, std::FILE* stream);

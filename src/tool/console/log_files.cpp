@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -30,6 +32,21 @@ struct OpenLog {
 };
 OpenLog gOut{};
 OpenLog gErr{};
+
+// The standard error that the program had before OpenLogFiles, duplicated
+// (close-on-exec) while the logs hold 1 and 2; -1 otherwise.
+int gPersonError = -1;
+
+// Writes all of `text` to `descriptor`; what it cannot take is lost.
+void WriteAll(int descriptor, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(descriptor, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
 
 // Stores `path` and `file` in `log` so that a signal handler that reads it
 // meanwhile sees either the empty path or the whole entry: the first byte
@@ -112,6 +129,7 @@ void OpenLogFiles(const char* directory, const char* name) {
   std::fflush(stderr);
   const std::string out = LogPath(directory, name, ".out");
   const std::string err = LogPath(directory, name, ".err");
+  if (gPersonError < 0) gPersonError = fcntl(2, F_DUPFD_CLOEXEC, 3);
   const FileIdentity outFile = Redirect(1, out);
   const FileIdentity errFile = Redirect(2, err);
   if (outFile.inode != 0) Remember(&gOut, out, outFile);
@@ -125,6 +143,23 @@ void CloseLogFiles(const char* /*directory*/, const char* /*name*/) {
   std::fclose(stderr);
   DeleteWhenEmpty(gErr);
   Forget(&gErr);
+  if (gPersonError >= 0) (void)close(gPersonError);
+  gPersonError = -1;
+}
+
+void PrintEndingMessage(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0U, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+  if (gPersonError >= 0) WriteAll(gPersonError, text);
 }
 
 void DeleteEmptyLogFiles() {

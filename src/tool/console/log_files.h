@@ -22,12 +22,22 @@ int CheckLogFiles(const char* directory, const char* name, const FileIdentity* f
 // created or emptied.  A log name is never followed through a link, and a
 // name that is not a regular file is left alone; like a file that cannot be
 // created, it loses its stream silently (the stream writes to /dev/null).
+// Keeps a duplicate of the standard error it replaces, for
+// PrintEndingMessage.
 void OpenLogFiles(const char* directory, const char* name);
 
 // Closes both redirected streams and deletes each log file that stayed
 // empty (only the file that OpenLogFiles opened, still under its name).
 // Standard output and standard error stay closed afterwards.
 void CloseLogFiles(const char* directory, const char* name);
+
+// Formats like printf and writes the text to standard output, flushed.
+// Between OpenLogFiles and CloseLogFiles the text goes also, unchanged, to
+// the standard error that the program had before OpenLogFiles: a message
+// that ends the run, and the prompt of the key it then waits for, reach the
+// person at the screen also when the log file holds standard output, and
+// also when the log cannot take them (a full disk, a file-size limit).
+void PrintEndingMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Deletes each log file of OpenLogFiles that holds no bytes on the disk,
 // leaving the streams as they are; does nothing once CloseLogFiles has run.

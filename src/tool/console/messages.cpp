@@ -23,7 +23,7 @@ void FormatMessage(const char* format, ...) {
   va_end(args);
 }
 
-void PrintMessage() { WriteCp437(MessageBuffer, stdout); }
+void PrintMessage() { WriteMessageText(MessageBuffer, stdout); }
 
 void ReportMessage(const char* format, ...) {
   std::va_list args;

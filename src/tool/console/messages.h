@@ -14,8 +14,9 @@
 void FormatMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Writes the text in MessageBuffer to standard output unchanged, except that
-// code page 437 bytes above 127 (0xF8 is the degree sign) become UTF-8.
-// Adds no newline and leaves the buffer as it is.
+// code page 437 bytes above 127 (0xF8 is the degree sign) become UTF-8;
+// names in the text that the person typed in UTF-8 stay as typed (see
+// MessageTextToUtf8).  Adds no newline and leaves the buffer as it is.
 void PrintMessage();
 
 // FormatMessage followed by PrintMessage.

@@ -94,3 +94,25 @@ TEST_F(LogFilesTest, ALinkIsNeverFollowed) {
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("Kestrix.err")));
   EXPECT_EQ(ReadFileBytes(dir.File("Kestrix.out")), "to the out log\n");
 }
+
+// A message that ends the run goes into the .out log and to the standard
+// error that the program had before the redirection (here the file
+// person.txt); before the redirection only to standard output.
+TEST_F(LogFilesTest, AnEndingMessageAlsoReachesTheFormerStandardError) {
+  const std::string directory = dir.path().string();
+  const std::string person = dir.File("person.txt");
+  EXPECT_EXIT(
+      {
+        if (std::freopen(person.c_str(), "w", stderr) == nullptr) _exit(2);
+        PrintEndingMessage("before the logs\n");
+        OpenLogFiles(directory.c_str(), "Kestrix");
+        PrintEndingMessage("ERROR: The file '%s' is bad!\n", "x.bmp");
+        PrintEndingMessage("Press any key ... ");
+        CloseLogFiles(directory.c_str(), "Kestrix");
+        _exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadFileBytes(dir.File("Kestrix.out")), "ERROR: The file 'x.bmp' is bad!\nPress any key ... ");
+  EXPECT_EQ(ReadFileBytes(person), "ERROR: The file 'x.bmp' is bad!\nPress any key ... ");
+  EXPECT_FALSE(Exists("Kestrix.err"));
+}
