@@ -37,9 +37,9 @@ class NightReportTest : public testing::Test {
     plate->Latitude = latitude;
     plate->Longitude = longitude;
   }
-  static void Window(int year, int month, int day, int hour, float hours) {
+  static void Window(int year, int month, int day, int hour, float hours, int minute = 0) {
     ObservationDate = {day, month, year};
-    ObservationTime = {hour, 0, 0.0F};
+    ObservationTime = {hour, minute, 0.0F};
     ObservationDuration = hours;
   }
   // The field's centre at a reference instant (degrees), for mode 0.
@@ -213,21 +213,113 @@ INSTANTIATE_TEST_SUITE_P(Nights, NightReportFailureTest,
                              FailureCase{"BrightNight", 60.0F, 2021, 6, 21, 20, 7.0F,
                                          "The Sun sets at 20:47 and rises at 01:56.\nERROR: It is always "
                                          "above an altitude of -12\u00b0!\n"},
-                             // At 60N the Sun's lowest altitude is -12.13 in the 24 hours from
-                             // 2021-05-10 12:00 and -11.87 from 2021-05-11 12:00, and on the UT
-                             // day of the 11th no lower than -11.87 (PyEphem).  On the night of
-                             // the 10th the dawn of the next day does not converge: that day, wholly
-                             // above -12 degrees, has none, and the dawn is not shifted by a day
-                             // into a time.
-                             FailureCase{"DawnWithoutConvergence", 60.0F, 2021, 5, 10, 20, 7.0F,
-                                         "ERROR: It is always above an altitude of -12\u00b0!\n"},
-                             // On the 11th dusk is that of the evening before while the dawn after
-                             // the window never comes: no dark span, not one ending at 00:00.
-                             FailureCase{"DawnNeverComes", 60.0F, 2021, 5, 11, 12, 7.0F,
-                                         "ERROR: It is always above an altitude of -12\u00b0!\n"},
                              FailureCase{"InvalidDate", 50.0F, 2021, 2, 30, 20, 7.0F,
                                          "\nERROR: Invalid observation date in ComputeSunAndMoon.\n"}),
                          CaseName());
+
+struct DarkSpanCase {
+  std::string name;
+  float latitude, longitude;
+  int year, month, day, hour, minute;
+  float duration;
+  int limit;
+  int restartHour, restartMinute;
+  double dusk, dawn;  // PyEphem, hours of the day UT
+  bool endCorrected, restartCorrected;
+};
+
+class NightReportDarkSpanTest : public NightReportTest, public testing::WithParamInterface<DarkSpanCase> {};
+
+// Hours of the day of a printed "hh:mm".
+double PrintedHours(int hour, int minute) { return hour + minute / 60.0; }
+
+// Difference of two hours of the day, hours in [-12, 12).
+double HoursApart(double a, double b) { return std::remainder(a - b, 24.0); }
+
+// The dark span printed is the one of the window's night, within 2 minutes
+// of PyEphem (the report cuts to the minute: up to 3 minutes below), and the
+// recognition's end and restart are corrected exactly when the window runs
+// past its dawn, or the restart lies outside it.
+TEST_P(NightReportDarkSpanTest, CorrectionsFollowTheWindowsOwnNight) {
+  const DarkSpanCase& c = GetParam();
+  Site(c.latitude, c.longitude);
+  Window(c.year, c.month, c.day, c.hour, c.duration, c.minute);
+  SunAltitudeLimit = c.limit;
+  RestartTimeCheck = 1;
+  RecognitionRestartTime = {c.restartHour, c.restartMinute, 0};
+  ASSERT_EQ(Run(), 1) << output;
+  int duskHour = 0, duskMinute = 0, dawnHour = 0, dawnMinute = 0;
+  const std::size_t line = output.find("Between ");
+  ASSERT_NE(line, std::string::npos) << output;
+  ASSERT_EQ(std::sscanf(output.c_str() + line, "Between %d:%d and %d:%d", &duskHour, &duskMinute, &dawnHour,
+                        &dawnMinute),
+            4);
+  const double dusk = PrintedHours(duskHour, duskMinute), dawn = PrintedHours(dawnHour, dawnMinute);
+  EXPECT_NEAR(HoursApart(dusk, c.dusk), -0.5 / 60.0, 2.5 / 60.0) << output;
+  EXPECT_NEAR(HoursApart(dawn, c.dawn), -0.5 / 60.0, 2.5 / 60.0) << output;
+  EXPECT_EQ(Printed("Recognition end time is corrected to"), c.endCorrected) << output;
+  EXPECT_EQ(Printed("Recognition restart time is corrected to"), c.restartCorrected) << output;
+  if (c.endCorrected) {
+    EXPECT_EQ(RecognitionEndTime.Hour, dawnHour);
+    EXPECT_EQ(RecognitionEndTime.Minute, dawnMinute);
+  } else {
+    EXPECT_EQ(RecognitionEndTime.Hour, NotSet);
+  }
+  EXPECT_EQ(RecognitionRestartTime.Hour, c.restartCorrected ? duskHour : c.restartHour);
+  const char* status = c.restartCorrected ? (c.endCorrected ? "WARNING3" : "WARNING2")
+                                          : (c.endCorrected ? "WARNING1" : nullptr);
+  if (status != nullptr) {
+    EXPECT_STREQ(MessageBuffer, status);
+  } else {
+    EXPECT_EQ(std::string(MessageBuffer).find("WARNING"), std::string::npos) << MessageBuffer;
+  }
+}
+
+// Dusk and dawn: tests/data/night_reference.py, crossings().
+INSTANTIATE_TEST_SUITE_P(
+    Nights, NightReportDarkSpanTest,
+    testing::Values(
+        // 63.68N 57.59W, 2002-04-09 01:15 for 4 h, guided, restart 02:00:
+        // below -12 from 01:01:58 to 06:41:02, after the Sun set at 23:00:57
+        // on the 8th.  The window ends at 05:15, before dawn.
+        DarkSpanCase{"DuskAfterMidnightOfASunsetBefore", 63.68F, -57.59F, 2002, 4, 9, 1, 15, 4.0F, -12, 2, 0,
+                     1.0 + 1.0 / 60 + 58.0 / 3600, 6.0 + 41.0 / 60 + 2.0 / 3600, false, false},
+        // 63.05S 11.46E, 2017-02-25 20:45 for 14 h, limit -18: below it from
+        // 22:58:30 to 23:56:40 only; the window runs past that dawn.
+        DarkSpanCase{"ShortDarkSpan", -63.05F, 11.46F, 2017, 2, 25, 20, 45, 14.0F, -18, 23, 30,
+                     22.0 + 58.0 / 60 + 30.0 / 3600, 23.0 + 56.0 / 60 + 40.0 / 3600, true, false},
+        // 60N 10E, 2021-05-10 20:00 for 7 h: the Sun dips to -12.13 (PyEphem),
+        // below -12 from 22:54:03 to 23:38:03.
+        DarkSpanCase{"WhiteNightDippingBelowTheLimit", 60.0F, 10.0F, 2021, 5, 10, 20, 0, 7.0F, -12, 23, 0,
+                     22.0 + 54.0 / 60 + 3.0 / 3600, 23.0 + 38.0 / 60 + 3.0 / 3600, true, false},
+        // 60N 10E, 2021-05-11 12:00 for 7 h, in daylight: the Sun stays
+        // above -12 on the nights after (no lower than -11.87), so the night
+        // nearest the window is the one before it, 22:54:03 to 23:38:03 on
+        // the 10th; the restart at noon lies outside it.
+        DarkSpanCase{"DaylightWindowAfterTheLastDarkSpan", 60.0F, 10.0F, 2021, 5, 11, 12, 0, 7.0F, -12, 12, 0,
+                     22.0 + 54.0 / 60 + 3.0 / 3600, 23.0 + 38.0 / 60 + 3.0 / 3600, true, true}),
+    CaseName());
+
+// 66N 20E, 2023-06-21 18:00 for 8 h: the Moon sets at 23:59:32 and rises at
+// 03:56:41 (PyEphem), not "always above the horizon"; the Sun does not set.
+TEST_F(NightReportTest, MoonThatSetsWithinTheWindow) {
+  Site(66.0F, 20.0F);
+  Window(2023, 6, 21, 18, 8.0F);
+  SunAltitudeLimit = -6;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(
+      Printed("The Moon (phase=+0.13) sets at 23:59 and rises at 03:56.\n"
+              "It culminates 13:28 at 47.2\u00b0 altitude.\n"
+              "ERROR: The Sun is circumpolar!\n"))
+      << output;
+  // 64.85N 53.24W, 2006-03-10 03:30 for 10 h: it sets at 11:40:26 and
+  // rises at 13:51:14.
+  Site(64.85F, -53.24F);
+  Window(2006, 3, 10, 3, 10.0F, 30);
+  SunAltitudeLimit = -12;
+  EXPECT_EQ(Run(), 1);
+  EXPECT_TRUE(Printed("The Moon (phase=+0.82) sets at 11:40 and rises at 13:51.\n")) << output;
+}
 
 // Mode 0, the field on the Moon of 20:20 (PyEphem g_ra 194.395649, g_dec
 // -1.735986): the engine's estimate of the approach is 0.0983 degrees at
