@@ -540,4 +540,124 @@ TEST_F(NightEventsTest, WeeklySweepGivesRealCrossingsOnly) {
   std::printf("windows with an event not found: %d of %zu\n", notFound, windows.size());
 }
 
+// One window of tests/data/night_polar_sweep.txt (made by
+// tests/data/night_sweep_reference.py polar): start (UT), length, limit and
+// site, PyEphem's crossings of each kind around it as (day number, degrees
+// per minute), and for each of the Moon, the Sun and the Sun at the limit
+// the lowest and highest altitude above the event's altitude over the
+// window and how nearly it grazes that altitude (degrees).
+struct PolarWindow {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+  double hours = 0.0;
+  int limit = 0;
+  double latitude = 0.0, longitude = 0.0;
+  std::map<std::string, ReferenceCrossings> events;
+  struct Range {
+    double low, high, graze;
+  };
+  std::map<std::string, Range> ranges;
+};
+
+std::vector<PolarWindow> ReadPolarSweep() {
+  std::ifstream in(TestDataPath("night_polar_sweep.txt"));
+  std::vector<PolarWindow> windows;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string key;
+    fields >> key;
+    if (key == "P") {
+      windows.emplace_back();
+      PolarWindow& w = windows.back();
+      fields >> w.year >> w.month >> w.day >> w.hour >> w.minute >> w.hours >> w.limit >> w.latitude >>
+          w.longitude;
+    } else if (key == "range") {
+      std::string body;
+      PolarWindow::Range r{};
+      fields >> body >> r.low >> r.high >> r.graze;
+      windows.back().ranges[body] = r;
+    } else if (!windows.empty() && key[0] != '#') {
+      auto& list = windows.back().events[key];
+      double t = 0.0, rate = 0.0;
+      while (fields >> t >> rate) list.emplace_back(t, rate);
+    }
+  }
+  return windows;
+}
+
+// 300 windows at random sites between 55 and 70 degrees north and south,
+// 2020 to 2027, 4 to 14 hours long with the middle within an hour of local
+// mean midnight, limit -6, -12 or -18.  A sentinel must hold through the
+// whole window by PyEphem: 100.0 only where the body's altitude stays above
+// the event's altitude at every sample, -1.0 only where it stays below, but
+// for the model's difference from PyEphem (0.03 degrees for the Sun, 0.1
+// for the Moon: one parallax for the night in its standard altitude).  Every
+// event given must be a real crossing by this module's own positions and,
+// unless the body grazes its altitude (within 1 degree for the Moon, 0.2 for
+// the Sun), one that PyEphem finds, as in the weekly sweep.  No event may be
+// EventNotFound.
+TEST_F(NightEventsTest, PolarSweepSentinelsHoldThroughTheWindow) {
+  const std::vector<PolarWindow> windows = ReadPolarSweep();
+  ASSERT_EQ(windows.size(), 300u);
+  int wrong = 0, sentinels = 0;
+  for (const PolarWindow& w : windows) {
+    const double start = w.day + (w.hour + w.minute / 60.0) / 24.0, end = start + w.hours / 24.0;
+    const double mid = (start + end) / 2.0;
+    const Outputs o = ComputeWithLimit(w.year, w.month, start, end, w.latitude, w.longitude, w.limit);
+    ASSERT_EQ(o.result, 1);
+    AllocPlanetTerms();  // the engine freed the series
+    ASSERT_EQ(LoadPlanet(3), 1);
+    const double tMid = JulianCenturies(JulianDay(w.year, w.month, mid));
+    double deltaPsi = 0.0, deltaEpsilon = 0.0;
+    Nutation(tMid, &deltaPsi, &deltaEpsilon);
+    const SkyModel sky{w.year, w.month, w.latitude, w.longitude, deltaPsi};
+    EclipticPosition moonMid{};
+    MoonPosition(tMid, &moonMid);
+    const double moonH0 = MoonStandardAltitude(std::asin(6378.14 / moonMid.Distance)) * DegreesPerRadian;
+    struct Kind {
+      const char* name;
+      double engine;
+      bool moon, rising;
+      double h0;
+      const char* range;
+    };
+    const Kind kinds[] = {{"moonrise", o.moonRise, true, true, moonH0, "moon"},
+                          {"moonset", o.moonSet, true, false, moonH0, "moon"},
+                          {"sunrise", o.sunRise, false, true, -0.0145 * DegreesPerRadian, "sun"},
+                          {"sunset", o.sunSet, false, false, -0.0145 * DegreesPerRadian, "sun"},
+                          {"dawn", o.dawn, false, true, static_cast<double>(w.limit), "limit"},
+                          {"dusk", o.dusk, false, false, static_cast<double>(w.limit), "limit"}};
+    std::ostringstream trace;
+    for (const Kind& k : kinds) {
+      const PolarWindow::Range& range = w.ranges.at(k.range);
+      const double slack = k.moon ? 0.1 : 0.03;
+      if (k.engine == EventAlwaysAbove || k.engine == EventAlwaysBelow) {
+        ++sentinels;
+        const bool holds = k.engine == EventAlwaysAbove ? range.low > -slack : range.high < slack;
+        if (!holds) trace << k.name << ' ' << k.engine << " over " << range.low << ".." << range.high << "; ";
+      } else if (k.engine >= 0.0 && k.engine <= 99.0) {
+        if (!IsCrossing(sky, k.moon, k.engine, k.h0, k.rising)) trace << k.name << ' ' << k.engine << " no crossing; ";
+        const auto& reference = w.events.at(k.name);
+        const auto agrees = [&](const ReferenceCrossing& e) {
+          return std::fabs(e.first - k.engine) <=
+                 std::max((k.moon ? 3.0 : 2.0) * kMinute, slack / std::max(std::fabs(e.second), 1e-3) * kMinute);
+        };
+        if (range.graze >= (k.moon ? 1.0 : 0.2) && std::none_of(reference.begin(), reference.end(), agrees)) {
+          trace << k.name << ' ' << k.engine << " not PyEphem's; ";
+        }
+      } else {
+        trace << k.name << ' ' << k.engine << "; ";
+      }
+    }
+    if (!trace.str().empty()) {
+      ++wrong;
+      ADD_FAILURE() << w.year << '-' << w.month << '-' << w.day << ' ' << w.hour << ':' << w.minute << " for "
+                    << w.hours << " h at " << w.latitude << ' ' << w.longitude << ", limit " << w.limit << ": "
+                    << trace.str();
+    }
+    FreePlanetTerms();
+  }
+  std::printf("polar windows: %zu, %d wrong, %d sentinels\n", windows.size(), wrong, sentinels);
+}
+
 }  // namespace

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/globals.h"
+#include "ephemeris/night_events.h"
 #include "support/case_name.h"
 #include "support/plate_support.h"
+#include "support/test_data.h"
 
 // Event times: tests/data/night_reference.py (PyEphem 4.1.4; see
 // night_events_test.cpp).  The report cuts times to the minute, so every
@@ -300,6 +306,32 @@ INSTANTIATE_TEST_SUITE_P(
                      22.0 + 54.0 / 60 + 3.0 / 3600, 23.0 + 38.0 / 60 + 3.0 / 3600, true, true}),
     CaseName());
 
+// 72.565N 0E, limit -6, 2021-12-21 18:00 for 6 h: around the solstice the
+// Sun's noon altitude there is within 0.01 degrees of the limit, and by the
+// engine's positions it stays below -6 from about noon on the 20th to noon
+// on the 22nd.  The window ends on the 22nd at 00:00, before that dawn: the
+// end is not corrected, and the dawn printed is the engine's, not one a day
+// earlier.
+TEST_F(NightReportTest, DarkSpanLongerThanADayKeepsItsDawn) {
+  double e[12] = {};
+  ASSERT_EQ(ComputeNightEvents(2021, 12, 21.75, 22.0, -6, 0.0, 72.565, 0.0, 0.0, &e[0], &e[1], &e[2], &e[3],
+                               &e[4], &e[5], &e[6], &e[7], &e[8], &e[9], &e[10], &e[11]),
+            1);
+  const double dusk = e[9], dawn = e[10];
+  ASSERT_GT(dawn - dusk, 1.0);
+  ASSERT_GT(dawn, 22.0);
+  Site(72.565F, 0.0F);
+  Window(2021, 12, 21, 18, 6.0F);
+  SunAltitudeLimit = -6;
+  ASSERT_EQ(Run(), 1) << output;
+  EXPECT_FALSE(Printed("Recognition end time")) << output;
+  const double dawnHours = 24.0 * (dawn - std::floor(dawn));
+  char line[64];
+  std::snprintf(line, sizeof line, " and %02d:%02d it is below", static_cast<int>(dawnHours),
+                static_cast<int>(60.0 * (dawnHours - std::floor(dawnHours))));
+  EXPECT_TRUE(Printed(line)) << output;
+}
+
 // 66N 20E, 2023-06-21 18:00 for 8 h: the Moon sets at 23:59:32 and rises at
 // 03:56:41 (PyEphem), not "always above the horizon"; the Sun does not set.
 TEST_F(NightReportTest, MoonThatSetsWithinTheWindow) {
@@ -388,6 +420,133 @@ TEST_F(NightReportTest, SolarModeEndsWhenTheSunIsAlreadyBelowTheLimit) {
   EXPECT_EQ(SolarAltitudeMode, 0);
   EXPECT_EQ(SolarLimitTime.Hour, 0);
   EXPECT_EQ(SolarLimitTime.Minute, 0);
+}
+
+// One window of tests/data/night_evening_sweep.txt (made by
+// tests/data/night_sweep_reference.py evening): its start (UT), length,
+// limit and site, and PyEphem's span below the limit that holds its middle
+// (or, with the middle above the limit, the nearest one).
+struct EveningWindow {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+  double hours = 0.0;
+  int limit = 0;
+  double latitude = 0.0, longitude = 0.0;
+  double height = 0.0;  // the Sun above the limit at the middle, degrees
+  int below = 0;
+  double down = 0.0, downRate = 0.0, up = 0.0, upRate = 0.0;  // day numbers; degrees per minute
+  double depth = 0.0;   // the Sun's lowest altitude in the span below the limit, degrees
+  double margin = 0.0;  // how much farther the other span lies, days (9: the middle lies in this one)
+};
+
+std::vector<EveningWindow> ReadEveningSweep() {
+  std::ifstream in(TestDataPath("night_evening_sweep.txt"));
+  std::vector<EveningWindow> windows;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string key, down, up;
+    EveningWindow w;
+    fields >> key;
+    if (key != "E") continue;
+    fields >> w.year >> w.month >> w.day >> w.hour >> w.minute >> w.hours >> w.limit >> w.latitude >>
+        w.longitude >> w.height >> w.below >> down >> w.downRate >> up >> w.upRate >> w.depth >> w.margin;
+    w.down = down == "nan" ? NAN : std::stod(down);
+    w.up = up == "nan" ? NAN : std::stod(up);
+    windows.push_back(w);
+  }
+  return windows;
+}
+
+// 300 evening windows at random sites from 55 degrees south to 66 north, all
+// longitudes, 2020 to 2027, starting between 17:00 and 23:00 local mean time,
+// 3 to 12 hours long, limit -6, -12 or -18 degrees, guided, the restart
+// checked at the window's start.  Dusk and dawn must be those of PyEphem's
+// span below the limit that holds the window's middle (or is nearest it),
+// within 2 minutes or, where the Sun crosses the limit slowly, the time in
+// which it moves 0.02 degrees (the model's difference from PyEphem: no
+// aberration, mean sidereal time); the report prints them (cut to the
+// minute) and corrects the end exactly when the window runs past that dawn,
+// the restart exactly when the window starts before that dusk.
+//
+// Left out, because the model may rightly decide otherwise within its
+// accuracy: a middle within 0.05 degrees of the limit; a span that dips less
+// than 0.05 degrees below the limit; with the middle above the limit, two
+// spans whose distances differ by less than twice the time allowed; the
+// correction of the end or the restart when the window's end or start lies
+// within the time allowed of dawn or dusk.
+TEST_F(NightReportTest, EveningSweepCorrectsByTheWindowsOwnNight) {
+  const std::vector<EveningWindow> windows = ReadEveningSweep();
+  ASSERT_EQ(windows.size(), 300u);
+  constexpr double kMinute = 1.0 / 1440.0;
+  const auto allowed = [](double rate) { return std::max(2.0, 0.02 / std::max(std::fabs(rate), 1e-3)) * kMinute; };
+  int checked = 0, wrong = 0, skipped = 0;
+  for (const EveningWindow& w : windows) {
+    const double start = w.day + (w.hour + w.minute / 60.0) / 24.0, end = start + w.hours / 24.0;
+    const double downAllowed = allowed(w.downRate), upAllowed = allowed(w.upRate);
+    if (std::isnan(w.down) || std::isnan(w.up) || std::fabs(w.height) < 0.05 || w.depth > -0.05 ||
+        (w.below == 0 && w.margin < 2.0 * std::max(downAllowed, upAllowed))) {
+      ++skipped;
+      continue;
+    }
+    ++checked;
+    std::ostringstream trace;
+    trace << w.year << '-' << w.month << '-' << w.day << ' ' << w.hour << ':' << w.minute << " for " << w.hours
+          << " h at " << w.latitude << ' ' << w.longitude << ", limit " << w.limit << ": ";
+    const std::size_t clean = trace.str().size();
+
+    double e[12] = {};
+    ASSERT_EQ(ComputeNightEvents(w.year, w.month, start, end, w.limit, w.longitude, w.latitude, 0.0, 0.0, &e[0],
+                                 &e[1], &e[2], &e[3], &e[4], &e[5], &e[6], &e[7], &e[8], &e[9], &e[10], &e[11]),
+              1);
+    const double dusk = e[9], dawn = e[10];
+    if (!(std::fabs(dusk - w.down) <= downAllowed)) trace << "dusk " << dusk << " for " << w.down << "; ";
+    if (!(std::fabs(dawn - w.up) <= upAllowed)) trace << "dawn " << dawn << " for " << w.up << "; ";
+
+    Site(static_cast<float>(w.latitude), static_cast<float>(w.longitude));
+    Window(w.year, w.month, w.day, w.hour, static_cast<float>(w.hours), w.minute);
+    SunAltitudeLimit = w.limit;
+    RestartTimeCheck = 1;
+    RecognitionRestartTime = {w.hour, w.minute, 0};
+    RecognitionEndTime = {NotSet, NotSet, NotSet};
+    if (Run() != 1) trace << "report failed; ";
+    int duskHour = 0, duskMinute = 0, dawnHour = 0, dawnMinute = 0;
+    const std::size_t line = output.find("Between ");
+    if (line == std::string::npos || std::sscanf(output.c_str() + line, "Between %d:%d and %d:%d", &duskHour,
+                                                 &duskMinute, &dawnHour, &dawnMinute) != 4) {
+      trace << "no dark span printed; ";
+    } else {
+      // Printed times of day cut to the minute, against PyEphem's.
+      const auto printedAgrees = [](int hour, int minute, double t, double slack) {
+        const double printed = (hour * 60 + minute) * kMinute;
+        const double apart = std::remainder(printed - (t - std::floor(t)), 1.0);
+        return apart > -slack - kMinute && apart < slack;
+      };
+      if (!printedAgrees(duskHour, duskMinute, w.down, downAllowed) ||
+          !printedAgrees(dawnHour, dawnMinute, w.up, upAllowed)) {
+        trace << "printed " << output.substr(line, 30) << "; ";
+      }
+    }
+    const bool endCorrected = Printed("Recognition end time is corrected to");
+    const bool restartCorrected = Printed("Recognition restart time is corrected to");
+    if (std::fabs(end - w.up) > upAllowed && endCorrected != (end > w.up)) {
+      trace << (endCorrected ? "end corrected" : "end not corrected") << "; ";
+    }
+    if (std::fabs(start - w.down) > downAllowed && restartCorrected != (start < w.down || start > w.up)) {
+      trace << (restartCorrected ? "restart corrected" : "restart not corrected") << "; ";
+    }
+    const std::string status = MessageBuffer;
+    const char* expected = restartCorrected ? (endCorrected ? "WARNING3" : "WARNING2")
+                                            : (endCorrected ? "WARNING1" : "");
+    if (*expected != '\0' ? status != expected : status.find("WARNING") != std::string::npos) {
+      trace << "status " << status << "; ";
+    }
+    if (trace.str().size() > clean) {
+      ++wrong;
+      ADD_FAILURE() << trace.str();
+    }
+  }
+  std::printf("evening windows: %d checked, %d wrong, %d left out\n", checked, wrong, skipped);
+  EXPECT_GT(checked, 250);
 }
 
 TEST_F(NightReportTest, MissingSeriesFailsAfterTheProgressLine) {
