@@ -47,8 +47,10 @@ windows at random sites between 55 and 70 degrees north and south and dates
 2020-2027, whose middle lies within an hour of local mean midnight, 4 to 14
 hours long, limit -6, -12 or -18.  For each window a line
   P year month day hour minute hours limit latitude longitude
-then the crossings of each kind as for the weekly sweep, from 1.5 days
-before the start to 1.5 days after the end, then per body and altitude
+then the crossings of each kind in the weekly sweep's form, from 1.5 days
+before the start to 1.5 days after the end, found on the altitudes
+themselves (night_reference.scan(): PyEphem's own rising and setting can
+hang where the Moon grazes the horizon), then per body and altitude
   range <moon|sun|limit> low high graze
 with the lowest and the highest altitude of the body above its altitude
 (the Moon's upper limb above -0:34, the Sun's centre above -0.8308 degrees
@@ -68,6 +70,7 @@ import sys
 import ephem
 
 import night_reference
+from night_reference import MoonLimb, SunAltitude, bisect, scan
 
 YEAR = 2026
 LATITUDES = (0.0, 30.0, 55.0, 64.0, 69.65, -30.0, -55.0, -64.0, -69.65)
@@ -164,31 +167,6 @@ def window(year, month, day, lat, lon):
     print("graze dusk %.4f" % min(abs(h - DARK) for h in sun_peaks))
 
 
-class SunAltitude:
-    """The Sun's altitude at a site, degrees, with one observer reused."""
-
-    def __init__(self, lat, lon):
-        self.observer = observer(lat, lon, ephem.now())
-        self.sun = ephem.Sun()
-
-    def __call__(self, t):
-        self.observer.date = t
-        self.sun.compute(self.observer)
-        return math.degrees(self.sun.alt)
-
-
-def bisect(height, h0, a, b):
-    """The crossing of h0 between a and b (on either side of it)."""
-    below_a = height(a) < h0
-    for _ in range(40):
-        m = (a + b) / 2.0
-        if (height(m) < h0) == below_a:
-            a = m
-        else:
-            b = m
-    return (a + b) / 2.0
-
-
 def walk(height, h0, t, step, days):
     """From t on in steps of `step` days (negative: backwards) until the
     altitude passes to the other side of h0: the crossing, or None within
@@ -247,55 +225,6 @@ def evening_window(rng):
 
     print("E %d %d %d %d %d %g %d %g %g %.4f %d %s %s %.4f %.5f" % (
         y, m, d, hh, mm, hours, limit, lat, lon, h, 1 if h < 0.0 else 0, event(down), event(up), depth, margin))
-
-
-class MoonLimb:
-    """The Moon's upper limb at a site, topocentric, degrees, with one
-    observer reused."""
-
-    def __init__(self, lat, lon):
-        self.observer = observer(lat, lon, ephem.now())
-        self.moon = ephem.Moon()
-
-    def __call__(self, t):
-        self.observer.date = t
-        self.moon.compute(self.observer)
-        return math.degrees(self.moon.alt + self.moon.radius)
-
-
-def scan(height, h0, first, last, step=5 * ephem.minute):
-    """Every crossing of h0 by `height` within [first, last], as (time,
-    rising): sign changes between samples `step` apart, and around each
-    sampled extreme on the near side of h0 whose parabola comes within 0.05
-    degrees of it, sign changes between samples 10 seconds apart.  (PyEphem's
-    own rising and setting can hang where the Moon grazes the horizon.)"""
-    n = int(math.ceil((last - first) / step))
-    ts = [first + (last - first) * k / n for k in range(n + 1)]
-    hs = [height(t) - h0 for t in ts]
-    found = []
-
-    def add(a, b, ha, hb):
-        if (ha < 0) != (hb < 0):
-            found.append((bisect(lambda t: height(t) - h0, 0.0, a, b), ha < 0))
-
-    for k in range(n):
-        add(ts[k], ts[k + 1], hs[k], hs[k + 1])
-    for k in range(1, n):
-        lowest_here = hs[k] < hs[k - 1] and hs[k] <= hs[k + 1] and hs[k] >= 0
-        highest_here = hs[k] > hs[k - 1] and hs[k] >= hs[k + 1] and hs[k] < 0
-        if not (lowest_here or highest_here):
-            continue
-        curvature = hs[k - 1] - 2 * hs[k] + hs[k + 1]
-        vertex = hs[k] - (hs[k + 1] - hs[k - 1]) ** 2 / (8 * curvature) if curvature else hs[k]
-        if abs(vertex) > 0.05 and (vertex < 0) == (hs[k] < 0):
-            continue
-        fine = int(round(2 * step / (10 * ephem.second)))
-        fts = [ts[k - 1] + 2 * step * j / fine for j in range(fine + 1)]
-        fhs = [height(t) - h0 for t in fts]
-        for j in range(fine):
-            add(fts[j], fts[j + 1], fhs[j], fhs[j + 1])
-    found = sorted(set(found))
-    return found
 
 
 def polar_window(rng):
