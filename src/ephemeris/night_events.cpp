@@ -514,9 +514,10 @@ struct SunEvents {
 constexpr double kModelTolerance = 1e-6;
 
 // A crossing of h0 found on the Sun's track, moved onto the model's own
-// crossing by Newton's steps with the track's rate and checked there: day
-// number, or EventNotFound when it is no crossing in direction `rising` at
-// that instant.  A sentinel passes unchanged.
+// crossing by Newton's steps with the track's rate (each at most a minute,
+// where the Sun barely moves) and checked there: day number, or
+// EventNotFound when it is no crossing in direction `rising` at that
+// instant.  A sentinel passes unchanged.
 double OnModel(const AltitudeModel& model, const SunTrack& track, double t, double h0, bool rising) {
   if (t < 0.0 || t > 99.0) return t;
   double h = model.Altitude(t);
@@ -524,7 +525,7 @@ double OnModel(const AltitudeModel& model, const SunTrack& track, double t, doub
     const double rate =
         (track.Altitude(t + kCrossingStep) - track.Altitude(t - kCrossingStep)) / (2.0 * kCrossingStep);
     if (rate == 0.0) break;
-    t -= (h - h0) / rate;
+    t -= std::clamp((h - h0) / rate, -kCrossingStep, kCrossingStep);
     h = model.Altitude(t);
   }
   return model.Crosses(t, h, h0, rising) ? t : EventNotFound;
