@@ -176,6 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
         CrossingCase{"MoonAroundItsLowerCulmination", 2021, 12, At(21, 20, 0), At(22, 3, 0), 64.0, 10.0, -12,
                      At(21, 14, 23, 13), At(21, 12, 7, 38), At(22, 9, 12, 40), At(21, 13, 24, 4),
                      At(21, 15, 50, 53), At(22, 6, 45, 53)},
+        // 69.65N 18.95E, 2021-12-10 02:00 for 11.5 h, limit -6: in the polar
+        // night the Sun comes above -6 from 08:15:15 to 12:58:28 only; the
+        // middle, 07:45, lies in the dark span from 12:59:53 on the 9th, and
+        // the window runs past its dawn into the next dusk.  The Sun does not
+        // rise; the Moon rises 12:47:14 and sets 20:49:03.
+        CrossingCase{"PolarDarkSpanWithTheMiddleNearDawn", 2021, 12, At(10, 2, 0), At(10, 13, 30), 69.65, 18.95,
+                     -6, At(10, 12, 47, 14), At(10, 20, 49, 3), EventAlwaysBelow, EventAlwaysBelow,
+                     At(9, 12, 59, 53), At(10, 8, 15, 15)},
         // 63.05S 11.46E, 2017-02-25 20:45 for 14 h, limit -18: the Sun
         // dips below -18 from 22:58:30 to 23:56:40 only (-18.22 at 23:27);
         // it set at 18:45:54 and rises at 04:09:31.  The Moon set 18:23:34

@@ -294,6 +294,11 @@ INSTANTIATE_TEST_SUITE_P(
         // 22:58:30 to 23:56:40 only; the window runs past that dawn.
         DarkSpanCase{"ShortDarkSpan", -63.05F, 11.46F, 2017, 2, 25, 20, 45, 14.0F, -18, 23, 30,
                      22.0 + 58.0 / 60 + 30.0 / 3600, 23.0 + 56.0 / 60 + 40.0 / 3600, true, false},
+        // 69.65N 18.95E, 2021-12-10 02:00 for 11.5 h, limit -6, restart 03:00:
+        // below -6 from 12:59:53 on the 9th to 08:15:15; the window ends at
+        // 13:30, after that dawn and the next dusk (12:58:28).
+        DarkSpanCase{"PolarDarkSpanWithTheMiddleNearDawn", 69.65F, 18.95F, 2021, 12, 10, 2, 0, 11.5F, -6, 3, 0,
+                     12.0 + 59.0 / 60 + 53.0 / 3600, 8.0 + 15.0 / 60 + 15.0 / 3600, true, false},
         // 60N 10E, 2021-05-10 20:00 for 7 h: the Sun dips to -12.13 (PyEphem),
         // below -12 from 22:54:03 to 23:38:03.
         DarkSpanCase{"WhiteNightDippingBelowTheLimit", 60.0F, 10.0F, 2021, 5, 10, 20, 0, 7.0F, -12, 23, 0,
