@@ -168,8 +168,8 @@ class AltitudeModel final : public AltitudeCurve {
 
 // The Sun's altitude from its positions at 0h UT of whole days (computed as
 // the model computes them), interpolated between three of them: within
-// 0.001 degrees of the model up to a day beyond the outer ones, for a
-// fraction of the cost of the planetary series.  Days are added as the
+// 0.0002 degrees of the model's position up to a day beyond the outer ones,
+// for a fraction of the cost of the planetary series.  Days are added as the
 // curve is asked for instants farther out.
 class SunTrack final : public AltitudeCurve {
  public:
