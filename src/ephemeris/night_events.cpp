@@ -1,10 +1,14 @@
 #include "ephemeris/night_events.h"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <initializer_list>
+#include <limits>
 
 #include "calibration/geometry/sphere.h"
 #include "common/units.h"
+#include "ephemeris/altitude_crossings.h"
 #include "ephemeris/astro_basics.h"
 #include "ephemeris/nutation.h"
 #include "ephemeris/planet_series.h"
@@ -58,16 +62,6 @@ GridPositions MoonOnGrid(const DayGrid& grid) {
   return p;
 }
 
-GridPositions SunOnGrid(const DayGrid& grid, double deltaPsi) {
-  GridPositions p{};
-  for (int k = 0; k < 3; ++k) {
-    EclipticPosition sun{};
-    SunGeometric(grid.DynamicalT0 + (k - 1) * kDay, kEarth, &sun);
-    EclipticToEquatorial(sun.Longitude + deltaPsi, sun.Latitude, grid.Obliquity, &p.Ra[k], &p.De[k]);
-  }
-  return p;
-}
-
 // One RiseTransitSet result on the grid of day number X.
 struct DayEvents {
   double X;
@@ -93,31 +87,17 @@ DayEvents TransitOn(double x, const DayGrid& grid, const GridPositions& p, doubl
   return e;
 }
 
-// An event of `day` as day number or sentinel; value is one of its three times.
-double DayNumberOf(const DayEvents& day, double value) {
-  switch (day.Status) {
-    case RiseSetNoConvergence:
-      return EventNotFound;
-    case RiseSetAlwaysAbove:
-      return EventAlwaysAbove;
-    case RiseSetAlwaysBelow:
-      return EventAlwaysBelow;
-    default:
-      return std::floor(day.X) + value / TwoPi;
-  }
+// Replaces `held` by `candidate` when the candidate lies strictly nearer mid.
+void TakeNearer(double candidate, double mid, double* held) {
+  if (std::fabs(mid - candidate) < std::fabs(mid - *held)) *held = candidate;
 }
 
 // An event given must be a crossing of its altitude at the instant given by
-// the body's own position there, not by the three-day interpolation: within
-// this tolerance (the interpolation of the Moon's positions alone leaves up
-// to 0.05 degrees), radians.
+// the body's own position there: within this tolerance, radians.
 constexpr double kCrossingTolerance = 0.1 * RadiansPerDegree;
 // The interval after a crossing over which its direction is taken, days (one
 // minute).
 constexpr double kCrossingStep = 1.0 / 1440.0;
-// Spacing of the altitudes by which a day is judged wholly above or below
-// an altitude, days (20 minutes).
-constexpr double kDaySampleStep = 1.0 / 72.0;
 
 // The Moon's geocentric right ascension and declination at T (Julian
 // centuries, UT), mean equinox of date, without nutation, radians.
@@ -127,94 +107,111 @@ void MoonEquatorial(double T, double* ra, double* de) {
   EclipticToEquatorial(moon.Longitude, moon.Latitude, MeanObliquity(T), ra, de);
 }
 
+// The Sun's right ascension and declination at T (Julian centuries, UT), as
+// the grid has them: geometric, its longitude shifted by deltaPsi, the mean
+// obliquity of T; radians (the Earth's series loaded).
+void SunEquatorial(double T, double deltaPsi, double* ra, double* de) {
+  EclipticPosition sun{};
+  SunGeometric(T + kDynamicalOffset, kEarth, &sun);
+  EclipticToEquatorial(sun.Longitude + deltaPsi, sun.Latitude, MeanObliquity(T), ra, de);
+}
+
 // The altitude of the Sun or the Moon at any instant of the night, from its
 // position at that instant: the same positions, equinox and sidereal time as
-// the grid's, without the interpolation.
-struct AltitudeModel {
-  bool IsMoon;
-  int Year, Month;
-  double SiteLongitude;  // radians, east positive
-  double Phi;
-  double DeltaPsi;  // nutation in longitude added to the Sun's longitude
+// the grid's, without the interpolation.  Geocentric: the Moon's parallax is
+// left to its standard altitude.
+class AltitudeModel final : public AltitudeCurve {
+ public:
+  // isMoon: the Moon, else the Sun; year, month: of the day numbers;
+  // siteLongitude: radians, east positive; phi: latitude, radians; deltaPsi:
+  // nutation in longitude added to the Sun's longitude, radians.
+  AltitudeModel(bool isMoon, int year, int month, double siteLongitude, double phi, double deltaPsi)
+      : isMoon_(isMoon), year_(year), month_(month), siteLongitude_(siteLongitude), phi_(phi),
+        deltaPsi_(deltaPsi) {}
 
   // Day number t; returns the geocentric altitude, radians.
-  double Altitude(double t) const {
-    const double T = JulianCenturies(JulianDay(Year, Month, t));
-    double ra = 0.0, de = 0.0, azimuth = 0.0, altitude = 0.0;
-    if (IsMoon) {
+  double Altitude(double t) const override {
+    const double T = JulianCenturies(JulianDay(year_, month_, t));
+    double ra = 0.0, de = 0.0;
+    if (isMoon_) {
       MoonEquatorial(T, &ra, &de);
     } else {
-      EclipticPosition sun{};
-      SunGeometric(T + kDynamicalOffset, kEarth, &sun);
-      EclipticToEquatorial(sun.Longitude + DeltaPsi, sun.Latitude, MeanObliquity(T), &ra, &de);
+      SunEquatorial(T, deltaPsi_, &ra, &de);
     }
-    EquatorialToHorizontal(ra, de, MeanSiderealTime(T) + SiteLongitude, Phi, &azimuth, &altitude);
+    return AltitudeOf(T, ra, de);
+  }
+
+  // The altitude at T (Julian centuries, UT) of a body at ra, de (radians).
+  double AltitudeOf(double T, double ra, double de) const {
+    double azimuth = 0.0, altitude = 0.0;
+    EquatorialToHorizontal(ra, de, MeanSiderealTime(T) + siteLongitude_, phi_, &azimuth, &altitude);
     return altitude;
   }
 
-  // Whether the body crosses h0 at day number t, upwards when `rising`.
-  bool Crosses(double t, double h0, bool rising) const {
-    const double h = Altitude(t);
+  // Whether the body, at altitude h (radians) at day number t, crosses h0
+  // there, upwards when `rising`.
+  bool Crosses(double t, double h, double h0, bool rising) const {
     if (std::fabs(h - h0) > kCrossingTolerance) return false;
     const double change = Altitude(t + kCrossingStep) - h;
     return rising ? change > 0.0 : change < 0.0;
   }
 
-  // The UT day starting at day number `day` (an integer) judged by the
-  // body's altitudes over it: RiseSetAlwaysAbove or RiseSetAlwaysBelow when
-  // they all lie on one side of h0, else RiseSetNoConvergence.  The lowest
-  // and the highest sample are refined by the parabola through their
-  // neighbours, so that a grazing body is judged by its true extreme.
-  int DayStatus(double day, double h0) const {
-    constexpr int kSamples = 72;
-    double h[kSamples + 1];
-    for (int k = 0; k <= kSamples; ++k) h[k] = Altitude(day + k * kDaySampleStep);
-    int low = 0, high = 0;
-    for (int k = 1; k <= kSamples; ++k) {
-      if (h[k] < h[low]) low = k;
-      if (h[k] > h[high]) high = k;
-    }
-    const auto vertex = [&h](int k) {
-      if (k == 0 || k == kSamples) return h[k];
-      const double curvature = h[k - 1] - 2.0 * h[k] + h[k + 1];
-      const double slope = h[k + 1] - h[k - 1];
-      return curvature == 0.0 ? h[k] : h[k] - slope * slope / (8.0 * curvature);
-    };
-    if (vertex(low) > h0) return RiseSetAlwaysAbove;
-    if (vertex(high) < h0) return RiseSetAlwaysBelow;
-    return RiseSetNoConvergence;
-  }
+  int Year() const { return year_; }
+  int Month() const { return month_; }
+  double DeltaPsi() const { return deltaPsi_; }
+
+ private:
+  bool isMoon_;
+  int year_, month_;
+  double siteLongitude_, phi_, deltaPsi_;
 };
 
-// A sentinel for a day judged by its altitudes.
-double SentinelOf(int status) {
-  switch (status) {
-    case RiseSetAlwaysAbove:
-      return EventAlwaysAbove;
-    case RiseSetAlwaysBelow:
-      return EventAlwaysBelow;
-    default:
-      return EventNotFound;
+// The Sun's altitude from its positions at 0h UT of whole days (computed as
+// the model computes them), interpolated between three of them: within
+// 0.0002 degrees of the model's position up to a day beyond the outer ones,
+// for a fraction of the cost of the planetary series.  Days are added as the
+// curve is asked for instants farther out.
+class SunTrack final : public AltitudeCurve {
+ public:
+  // model: the Sun's, kept by reference; [firstDay, lastDay]: the days
+  // computed at once, at least three.
+  SunTrack(const AltitudeModel& model, int firstDay, int lastDay) : model_(model), first_(firstDay) {
+    for (int day = firstDay; day <= lastDay; ++day) nodes_.push_back(NodeOf(day));
   }
-}
 
-// A rising (or setting) of the Sun on `day` as day number or sentinel: the
-// crossing RiseTransitSet found when it is one at that instant, else what the
-// day's own altitudes say.
-double SunEventOf(const DayEvents& day, double value, bool rising, const AltitudeModel& sun, double h0) {
-  if (day.Status == RiseSetFound) {
-    const double t = DayNumberOf(day, value);
-    if (sun.Crosses(t, h0, rising)) return t;
-  } else if (day.Status != RiseSetNoConvergence) {
-    return DayNumberOf(day, value);
+  double Altitude(double t) const override {
+    while (t < first_ - 1.0) nodes_.push_front(NodeOf(--first_));
+    while (t > Last() + 1.0) nodes_.push_back(NodeOf(Last() + 1));
+    const long nearest = std::lround(t);
+    const int centre = static_cast<int>(std::clamp<long>(nearest, first_ + 1, Last() - 1));
+    const Node& before = nodes_[static_cast<std::size_t>(centre - 1 - first_)];
+    const Node& middle = nodes_[static_cast<std::size_t>(centre - first_)];
+    const Node& after = nodes_[static_cast<std::size_t>(centre + 1 - first_)];
+    const double n = t - centre;
+    // Right ascensions put next to the middle one across 0 and 2 pi.
+    const double ra = Interpolate3(middle.Ra + ReduceAngleSigned(before.Ra - middle.Ra), middle.Ra,
+                                   middle.Ra + ReduceAngleSigned(after.Ra - middle.Ra), n);
+    const double de = Interpolate3(before.De, middle.De, after.De, n);
+    return model_.AltitudeOf(JulianCenturies(JulianDay(model_.Year(), model_.Month(), t)), ra, de);
   }
-  return SentinelOf(sun.DayStatus(std::floor(day.X), h0));
-}
 
-// Replaces `held` by `candidate` when the candidate lies strictly nearer mid.
-void TakeNearer(double candidate, double mid, double* held) {
-  if (std::fabs(mid - candidate) < std::fabs(mid - *held)) *held = candidate;
-}
+ private:
+  struct Node {
+    double Ra, De;  // radians
+  };
+
+  Node NodeOf(int day) const {
+    Node node{};
+    SunEquatorial(JulianCenturies(JulianDay(model_.Year(), model_.Month(), day)), model_.DeltaPsi(), &node.Ra,
+                  &node.De);
+    return node;
+  }
+  int Last() const { return first_ + static_cast<int>(nodes_.size()) - 1; }
+
+  const AltitudeModel& model_;
+  mutable int first_;  // day of nodes_.front()
+  mutable std::deque<Node> nodes_;
+};
 
 // The Moon against the field of view's centre for the approach.
 struct ApproachModel {
@@ -300,70 +297,172 @@ MoonAtMiddle MoonAtMiddleOf(const Night& night) {
   return {phase, moonAltitude};
 }
 
+// How far around a point crossings are searched first, days: a day and a
+// half either way holds the span around a night and the events nearest it.
+constexpr double kNear = 1.5;
+// Day numbers that a caller can tell from the sentinels: an event is never
+// searched for outside them.
+constexpr double kFirstDayNumber = 0.0;
+constexpr double kLastDayNumber = 99.0;
+// The Moon takes a month to pass through all its declinations: a rising or
+// a setting is searched no farther from the middle than this, days.
+constexpr double kMoonReach = 30.0;
+
+constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+
+bool IsMissing(double t) { return std::isnan(t); }
+
+// The stretch first searched: a day and a half either side of the middle,
+// and the whole window, from day number 0 on.
+AltitudeCrossings CrossingsNear(const Night& night, const AltitudeCurve& curve, double h0) {
+  return {curve, h0, std::max(kFirstDayNumber, std::min(night.Start, night.Mid - kNear)),
+          std::max(night.End, night.Mid + kNear)};
+}
+
+// The latest crossing at or before t (day number) in direction `rising`,
+// the stretch searched widened a day at a time down to `bound`; NaN if none.
+double WidenBefore(AltitudeCrossings& c, double t, bool rising, double bound) {
+  double found = c.Before(t, rising);
+  while (IsMissing(found) && c.First() > bound) {
+    c.Cover(std::max(bound, c.First() - 1.0), c.Last());
+    found = c.Before(t, rising);
+  }
+  return found;
+}
+
+// The earliest at or after t, widened up to `bound`.
+double WidenAfter(AltitudeCrossings& c, double t, bool rising, double bound) {
+  double found = c.After(t, rising);
+  while (IsMissing(found) && c.Last() < bound) {
+    c.Cover(c.First(), std::min(bound, c.Last() + 1.0));
+    found = c.After(t, rising);
+  }
+  return found;
+}
+
+// The ends of a span below the altitude: the body sinks below it at Down and
+// rises above it at Up (day numbers, NaN where not found).
+struct Span {
+  double Down, Up;
+};
+
+// The span below the altitude that holds day number p, or, with the body
+// above it at p, the nearer of the spans that end before p and begin after
+// it (the later at equal distances), searched within a day and a half of p.
+Span SpanNear(AltitudeCrossings& c, double p) {
+  c.Cover(std::max(kFirstDayNumber, p - kNear), p + kNear);
+  if (c.Height(p) < 0.0) return {c.Before(p, false), c.After(p, true)};
+  const double up = c.Before(p, true), down = c.After(p, false);
+  if (IsMissing(up) && IsMissing(down)) return {kMissing, kMissing};
+  if (IsMissing(up) || (!IsMissing(down) && down - p <= p - up)) return {down, c.After(down, true)};
+  return {c.Before(up, false), up};
+}
+
+// A span's ends as events.  Where one end lies beyond the stretch searched
+// while the body crosses the altitude inside the window, that end is
+// searched for as far as day numbers reach (EventNotFound beyond).  Where it
+// crosses nowhere in the window, a span that is not whole within the
+// stretch gives way to the sentinel of the side the body keeps through the
+// window: EventAlwaysBelow or EventAlwaysAbove for both ends.
+Span EventsOfSpan(AltitudeCrossings& c, Span span, const Night& night) {
+  const bool crossesInWindow = c.AnyWithin(night.Start, night.End);
+  if (crossesInWindow && IsMissing(span.Down) != IsMissing(span.Up)) {
+    if (IsMissing(span.Down)) {
+      span.Down = WidenBefore(c, span.Up, false, kFirstDayNumber);
+    } else {
+      span.Up = WidenAfter(c, span.Down, true, kLastDayNumber);
+    }
+  }
+  if (!IsMissing(span.Down) && !IsMissing(span.Up)) return span;
+  if (!crossesInWindow) {
+    const double side = c.Height(night.Start) < 0.0 ? EventAlwaysBelow : EventAlwaysAbove;
+    return {side, side};
+  }
+  return {IsMissing(span.Down) ? EventNotFound : span.Down, IsMissing(span.Up) ? EventNotFound : span.Up};
+}
+
 // The Moon's rising, setting and transit nearest the middle.
 struct MoonEvents {
   double Rise, Set, Transit;  // day numbers or sentinels
-  int Status;                 // RiseTransitSet's status that decided them
+  int Status;                 // RiseSetFound with day numbers, else the sentinels' RiseSet... value
   double Obliquity;           // mean obliquity of the last grid day, radians
 };
 
-// The Moon on the day of the middle, then the events nearest the middle
-// among the neighbouring days that have all three.  A rise or set counts
-// only where the Moon crosses its altitude (radians) at that instant; a day
-// whose iteration failed, or whose crossings are all false, is judged by its
-// own altitudes.
+// The crossing in direction `rising` nearest day number mid within the
+// stretch searched (the earlier at equal distances), or NaN.
+double NearestTo(const AltitudeCrossings& c, double mid, bool rising) {
+  const double before = c.Before(mid, rising), after = c.After(mid, rising);
+  if (IsMissing(before)) return after;
+  if (IsMissing(after) || mid - before <= after - mid) return before;
+  return after;
+}
+
+// A rising and a setting, day numbers or sentinels.
+struct RiseAndSet {
+  double Rise, Set;
+};
+
+// The Moon's rising and setting nearest the middle.  One without the other
+// while the Moon crosses its altitude inside the window: the other is
+// searched for up to kMoonReach days from the middle (both EventNotFound
+// beyond).  Crossing nowhere in the window, the Moon keeps one side through
+// it, and a lone rising or setting gives way to that side's sentinel.
+RiseAndSet MoonRiseAndSetNear(AltitudeCrossings& c, const Night& night) {
+  const double mid = night.Mid;
+  RiseAndSet events{NearestTo(c, mid, true), NearestTo(c, mid, false)};
+  const bool crossesInWindow = c.AnyWithin(night.Start, night.End);
+  const double first = std::max(kFirstDayNumber, mid - kMoonReach);
+  const double last = std::min(kLastDayNumber, mid + kMoonReach);
+  while (crossesInWindow && (IsMissing(events.Rise) || IsMissing(events.Set)) &&
+         (c.First() > first || c.Last() < last)) {
+    c.Cover(std::max(first, c.First() - 1.0), std::min(last, c.Last() + 1.0));
+    events = {NearestTo(c, mid, true), NearestTo(c, mid, false)};
+  }
+  if (!IsMissing(events.Rise) && !IsMissing(events.Set)) return events;
+  if (crossesInWindow) return {EventNotFound, EventNotFound};
+  const double side = c.Height(night.Start) < 0.0 ? EventAlwaysBelow : EventAlwaysAbove;
+  return {side, side};
+}
+
+// RiseTransitSet's status that the Moon's rising (a day number or a
+// sentinel) stands for.
+int StatusOf(double rise) {
+  if (rise == EventAlwaysAbove) return RiseSetAlwaysAbove;
+  if (rise == EventAlwaysBelow) return RiseSetAlwaysBelow;
+  if (rise == EventNotFound) return RiseSetNoConvergence;
+  return RiseSetFound;
+}
+
+// The Moon's rising and setting nearest the middle, found on its altitude
+// at each instant (h0: its standard altitude, radians), and its transit
+// nearest the middle among the transits of the day of the middle and the
+// days before and after it.  Below the horizon through the window, the
+// transit is EventAlwaysBelow; without a rising and setting or a transit,
+// all three are EventNotFound.
 MoonEvents MoonEventsNear(const Night& night, double moonAltitude) {
   const int year = night.Year, month = night.Month;
-  const double mid = night.Mid, phi = night.Phi, westLongitude = night.WestLongitude;
-  const AltitudeModel moonModel{true, year, month, night.SiteLongitude, phi, night.DeltaPsi};
+  const double mid = night.Mid;
+  const AltitudeModel moon(true, year, month, night.SiteLongitude, night.Phi, night.DeltaPsi);
+  AltitudeCrossings crossings = CrossingsNear(night, moon, moonAltitude);
+  RiseAndSet events = MoonRiseAndSetNear(crossings, night);
+  if (StatusOf(events.Rise) == RiseSetFound &&
+      (!moon.Crosses(events.Rise, moon.Altitude(events.Rise), moonAltitude, true) ||
+       !moon.Crosses(events.Set, moon.Altitude(events.Set), moonAltitude, false))) {
+    events = {EventNotFound, EventNotFound};
+  }
   DayGrid grid = GridOf(year, month, mid);
-  GridPositions moonGrid = MoonOnGrid(grid);
-  DayEvents middle = EventsOn(mid, grid, moonGrid, moonAltitude, westLongitude, phi);
-  int moonStatus = middle.Status;
-  if (moonStatus == RiseSetNoConvergence) {
-    moonStatus = moonModel.DayStatus(std::floor(mid), moonAltitude);
-    if (moonStatus == RiseSetAlwaysAbove) {
-      middle.Transit = TransitOn(mid, grid, moonGrid, westLongitude, phi).Transit;
-    }
+  MoonEvents result{events.Rise, events.Set, events.Rise, StatusOf(events.Rise), grid.Obliquity};
+  if (result.Status == RiseSetAlwaysBelow || result.Status == RiseSetNoConvergence) return result;
+  double transit = EventNotFound;
+  for (const double x : {mid, mid - 1.0, mid + 1.0}) {
+    grid = GridOf(year, month, x);
+    const DayEvents day = TransitOn(x, grid, MoonOnGrid(grid), night.WestLongitude, night.Phi);
+    if (day.Status != RiseSetNoConvergence) TakeNearer(std::floor(x) + day.Transit / TwoPi, mid, &transit);
   }
-  double rise = EventNotFound, set = EventNotFound, transit = EventNotFound;
-  switch (moonStatus) {
-    case RiseSetNoConvergence:
-      break;
-    case RiseSetAlwaysAbove:
-      rise = set = EventAlwaysAbove;
-      transit = std::floor(mid) + middle.Transit / TwoPi;
-      break;
-    case RiseSetAlwaysBelow:
-      rise = set = transit = EventAlwaysBelow;
-      break;
-    default: {
-      // Each candidate replaces the held one only when strictly nearer the
-      // middle, and EventNotFound is farther than any day of the window.
-      const auto take = [&](const DayEvents& day) {
-        const double dayRise = DayNumberOf(day, day.Rise);
-        const double daySet = DayNumberOf(day, day.Set);
-        if (moonModel.Crosses(dayRise, moonAltitude, true)) TakeNearer(dayRise, mid, &rise);
-        if (moonModel.Crosses(daySet, moonAltitude, false)) TakeNearer(daySet, mid, &set);
-        TakeNearer(DayNumberOf(day, day.Transit), mid, &transit);
-      };
-      take(middle);
-      for (const double x : {mid - 1.0, mid + 1.0}) {
-        grid = GridOf(year, month, x);
-        const DayEvents day = EventsOn(x, grid, MoonOnGrid(grid), moonAltitude, westLongitude, phi);
-        if (day.Status == RiseSetFound) take(day);
-      }
-      // Neither a rising nor a setting in three days: the day of the middle
-      // may still lie wholly above or below the Moon's altitude.
-      if (rise == EventNotFound && set == EventNotFound) {
-        moonStatus = moonModel.DayStatus(std::floor(mid), moonAltitude);
-        if (moonStatus == RiseSetAlwaysBelow) transit = EventAlwaysBelow;
-        if (moonStatus != RiseSetNoConvergence) rise = set = SentinelOf(moonStatus);
-      }
-      break;
-    }
-  }
-  return {rise, set, transit, moonStatus, grid.Obliquity};
+  if (transit == EventNotFound) return {EventNotFound, EventNotFound, EventNotFound, RiseSetNoConvergence, 0.0};
+  result.Transit = transit;
+  result.Obliquity = grid.Obliquity;
+  return result;
 }
 
 // The Moon at its transit, apparent, with the obliquity of the last grid day.
@@ -411,36 +510,48 @@ struct SunEvents {
   double Rise, Set, Dusk, Dawn;
 };
 
-// The day of the middle; the day after for a rising before the window, the
-// day before for a setting after it.  sunAltitudeLimit: degrees.
+// A track's crossing is moved onto the model's own within this, radians.
+constexpr double kModelTolerance = 1e-6;
+
+// A crossing of h0 found on the Sun's track, moved onto the model's own
+// crossing by Newton's steps with the track's rate (each at most a minute,
+// where the Sun barely moves) and checked there: day number, or
+// EventNotFound when it is no crossing in direction `rising` at that
+// instant.  A sentinel passes unchanged.
+double OnModel(const AltitudeModel& model, const SunTrack& track, double t, double h0, bool rising) {
+  if (t < 0.0 || t > 99.0) return t;
+  double h = model.Altitude(t);
+  for (int step = 0; step < 3 && std::fabs(h - h0) > kModelTolerance; ++step) {
+    const double rate =
+        (track.Altitude(t + kCrossingStep) - track.Altitude(t - kCrossingStep)) / (2.0 * kCrossingStep);
+    if (rate == 0.0) break;
+    t -= std::clamp((h - h0) / rate, -kCrossingStep, kCrossingStep);
+    h = model.Altitude(t);
+  }
+  return model.Crosses(t, h, h0, rising) ? t : EventNotFound;
+}
+
+// Dusk and dawn bound the span below the altitude limit (degrees) that holds
+// the middle, or the nearest one when the middle lies above the limit; the
+// Sun's setting and rising bound the span below the horizon around it (with
+// a limit below the horizon the setting precedes dusk and the rising follows
+// dawn).  All found on the Sun's altitude at each instant.
 SunEvents SunEventsNear(const Night& night, int sunAltitudeLimit) {
-  const int year = night.Year, month = night.Month;
   const double limit = sunAltitudeLimit * RadiansPerDegree;
-  const AltitudeModel sunModel{false, year, month, night.SiteLongitude, night.Phi, night.DeltaPsi};
-  const auto sunDay = [&](double x, DayEvents* horizon, DayEvents* atLimit) {
-    const DayGrid g = GridOf(year, month, x);
-    const GridPositions p = SunOnGrid(g, night.DeltaPsi);
-    *horizon = EventsOn(x, g, p, kSunRiseAltitude, night.WestLongitude, night.Phi);
-    *atLimit = EventsOn(x, g, p, limit, night.WestLongitude, night.Phi);
-  };
-  DayEvents horizon{}, atLimit{};
-  sunDay(night.Mid, &horizon, &atLimit);
-  SunEvents sun{};
-  sun.Rise = SunEventOf(horizon, horizon.Rise, true, sunModel, kSunRiseAltitude);
-  sun.Set = SunEventOf(horizon, horizon.Set, false, sunModel, kSunRiseAltitude);
-  sun.Dawn = SunEventOf(atLimit, atLimit.Rise, true, sunModel, limit);
-  sun.Dusk = SunEventOf(atLimit, atLimit.Set, false, sunModel, limit);
-  if (sun.Rise < night.Start) {
-    sunDay(night.Mid + 1.0, &horizon, &atLimit);
-    sun.Rise = SunEventOf(horizon, horizon.Rise, true, sunModel, kSunRiseAltitude);
-    sun.Dawn = SunEventOf(atLimit, atLimit.Rise, true, sunModel, limit);
-  }
-  if (sun.Set > night.End) {
-    sunDay(night.Mid - 1.0, &horizon, &atLimit);
-    sun.Set = SunEventOf(horizon, horizon.Set, false, sunModel, kSunRiseAltitude);
-    sun.Dusk = SunEventOf(atLimit, atLimit.Set, false, sunModel, limit);
-  }
-  return sun;
+  const AltitudeModel sun(false, night.Year, night.Month, night.SiteLongitude, night.Phi, night.DeltaPsi);
+  const int day = static_cast<int>(std::floor(night.Mid));
+  const SunTrack track(sun, day - 1, day + 1);
+  AltitudeCrossings dark = CrossingsNear(night, track, limit);
+  const Span darkSpan = EventsOfSpan(dark, SpanNear(dark, night.Mid), night);
+  // The point of the dark span nearest the middle.
+  double around = night.Mid;
+  if (darkSpan.Down >= 0.0 && darkSpan.Down <= 99.0) around = std::max(around, darkSpan.Down);
+  if (darkSpan.Up >= 0.0 && darkSpan.Up <= 99.0) around = std::min(around, darkSpan.Up);
+  AltitudeCrossings belowHorizon = CrossingsNear(night, track, kSunRiseAltitude);
+  const Span horizonSpan = EventsOfSpan(belowHorizon, SpanNear(belowHorizon, around), night);
+  return {OnModel(sun, track, horizonSpan.Up, kSunRiseAltitude, true),
+          OnModel(sun, track, horizonSpan.Down, kSunRiseAltitude, false), OnModel(sun, track, darkSpan.Down, limit, false),
+          OnModel(sun, track, darkSpan.Up, limit, true)};
 }
 
 // The parts of the window in which the Moon is above the horizon.

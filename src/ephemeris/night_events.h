@@ -6,16 +6,17 @@
 // Instants are day numbers: a day of the given month plus the fraction of
 // the day in UT (15.75 is 18:00 UT on the 15th); they may lie below 1 or
 // beyond the month's last day.  In place of a day number an event holds one
-// of the sentinels below; real event day numbers of a window on a valid date
-// lie between 0 and 33.
+// of the sentinels below; real event day numbers lie between 0 and 99
+// (within a day and a half of a window on a valid date, but for the long
+// spans described below).
 #pragma once
 
-// The body stays above the event's altitude all day.
+// The body stays above the event's altitude through the whole window.
 inline constexpr double EventAlwaysAbove = 100.0;
-// The body stays below it all day (also: the Moon below the horizon during
-// the whole window, as approach distance).
+// The body stays below it through the whole window (also: the Moon below
+// the horizon during the whole window, as approach distance).
 inline constexpr double EventAlwaysBelow = -1.0;
-// The iteration of the event did not converge.
+// The event could not be found.
 inline constexpr double EventNotFound = -100.0;
 
 // year, month: of every day number;
@@ -27,25 +28,60 @@ inline constexpr double EventNotFound = -100.0;
 //   right ascension turns once per day);
 // outputs (written only on success):
 // moonRise, moonSet: day numbers or sentinels;
-// moonTransit: day number, -1.0 (the Moon below the horizon all day) or
-//   -100.0 (no convergence);
-// culminationAltitude: the Moon's altitude at its transit, degrees (-100.0
-//   without convergence);
+// moonTransit: day number, -1.0 (the Moon below the horizon through the
+//   window) or -100.0 (no transit found);
+// culminationAltitude: the Moon's geocentric altitude at its transit,
+//   90 + declination - latitude folded at 90, degrees (-100.0 without a
+//   transit);
 // approachTime: day number of the Moon's closest approach to the field's
 //   centre while it is above the horizon within the window; kept when
 //   approachDistance is -1.0;
-// approachDistance: degrees, or -1.0 when the Moon is below the horizon for
-//   the whole window (or all day);
+// approachDistance: degrees, the angle between the Moon's geocentric
+//   position (no parallax) and the field's centre, or -1.0 when the Moon is
+//   below the horizon for the whole window;
 // moonPhase: illuminated fraction at the middle, negative while waning;
-// sunRise, sunSet: day numbers or sentinels (the Sun's centre at -0.0145 rad);
+// sunRise, sunSet: day numbers or sentinels;
 // dusk, dawn: the Sun sinking below and rising above the altitude limit;
 // solarAltitude: the Sun's altitude at the start, degrees (the Sun of 0h of
 //   the start's date).
-// Every rise, set, dusk and dawn given is a crossing of its altitude, in its
-// direction, by the body's position at that very instant (within 0.1
-// degrees), never another day's moved by whole days.  A day whose iteration
-// fails, or gives no such crossing, is judged by its own altitudes: wholly
-// above (100.0), wholly below (-1.0), else -100.0.
+//
+// Altitudes crossed, all geocentric (no refraction, no parallax but the
+// Moon's within its standard altitude): the Sun's centre at -0.0145 rad for
+// sun rise and set and at the limit for dusk and dawn; the Moon's centre at
+// MoonStandardAltitude of its parallax at the middle of the window (about
+// +0.13 degrees) for moon rise and set.
+//
+// Which event of several:
+// - Dusk and dawn are the ends of the span in which the Sun stays below the
+//   limit that holds the window's middle, or, when the Sun is above the limit
+//   at the middle, of the nearer of the spans that end before the middle and
+//   begin after it (the later at equal distances).
+// - Sun set and sun rise are the ends of the span below -0.0145 rad around
+//   that dark span (around the middle when there is none).
+// - Moon rise and moon set are each the one nearest the middle; the transit
+//   is the one nearest the middle among those of the middle's UT day and the
+//   days before and after.
+// Events are searched within a day and a half of the middle and over the
+// whole window, never before day number 0; a span whose other end lies
+// farther out is followed while the body crosses its altitude inside the
+// window (the Moon up to 30 days from the middle, the Sun up to day number
+// 99).
+//
+// What a caller may assume:
+// - Every rise, set, dusk and dawn given is a crossing of its altitude, in its
+//   direction, by the body's position at that very instant (within 0.1
+//   degrees), never another day's moved by whole days.  Real day numbers lie
+//   in [0, 99].
+// - A sentinel holds through the whole window: 100.0 where the body stays
+//   above the event's altitude through it, -1.0 where it stays below.  They
+//   come in pairs: moon rise and set, sun rise and set, dusk and dawn are
+//   both day numbers or the same sentinel, unless an end could not be found
+//   (-100.0; such as the far end of a span that the window crosses into
+//   when it lies beyond the reach above).
+// - Of day numbers: dusk < dawn, and when the Sun is below the limit at the
+//   middle, dusk <= middle <= dawn; sun set < sun rise; with a limit below
+//   -0.0145 rad, sun set <= dusk and dawn <= sun rise.  Moon rise and set
+//   come in either order (set before rise: the Moon is down between them).
 // Loads the Earth's planetary series (body 3) from the data directory and
 // frees it before returning.  Returns 1, or 0 when the series cannot be
 // loaded (the loader printed its error).

@@ -90,10 +90,10 @@ bool EventsOf(const Window& w, const PlateSolution& plate, NightEvents* e) {
     return false;
   }
   // Dawn after dusk, for real day numbers only: a sentinel stays as it is.
-  if (IsRealDayNumber(e->Dusk) && IsRealDayNumber(e->Dawn)) {
-    if (e->Dawn < e->Dusk) e->Dawn += 1.0;
-    if (e->Dawn - e->Dusk > 1.0) e->Dawn -= 1.0;
-  }
+  // The engine gives both ends of one span below the limit, so dawn already
+  // follows dusk; a span longer than a day is a polar night's own and keeps
+  // its dawn.
+  if (IsRealDayNumber(e->Dusk) && IsRealDayNumber(e->Dawn) && e->Dawn < e->Dusk) e->Dawn += 1.0;
   return true;
 }
 

@@ -43,6 +43,10 @@ void Topocentric(double sinParallax, double theta, double rhoCosPhi, double rhoS
 // whether such a crossing is an event of its day).  The transit may leave
 // [0, 2 pi) by its corrections.  When the body stays above or below h0,
 // rise and set are the first estimates.
+// RiseSetAlwaysAbove and RiseSetAlwaysBelow are judged from delta2 alone,
+// the declination at 0h: a body whose declination moves quickly (the Moon,
+// up to 7 degrees a day) may still cross h0 later that day, and a day with
+// status 0 may hold a second rising or setting that is not given.
 // With RiseSetNoConvergence the three times keep what they held.
 void RiseTransitSet(double T0, double alpha1, double delta1, double alpha2, double delta2, double alpha3,
                     double delta3, double h0, double L, double phi, double* rise, double* transit,

@@ -171,6 +171,99 @@ def lowest_sun(lat, lon, date):
     print("%s %s, 24 h from %s: the Sun's lowest altitude %.2f deg, highest %.2f deg" % (lat, lon, date, low, high))
 
 
+class SunAltitude:
+    """The Sun's altitude at a site, degrees, with one observer reused."""
+
+    def __init__(self, lat, lon):
+        self.observer = site(lat, lon, ephem.now())
+        self.sun = ephem.Sun()
+
+    def __call__(self, t):
+        self.observer.date = t
+        self.sun.compute(self.observer)
+        return math.degrees(self.sun.alt)
+
+
+def bisect(height, h0, a, b):
+    """The crossing of h0 between a and b (on either side of it)."""
+    below_a = height(a) < h0
+    for _ in range(40):
+        m = (a + b) / 2.0
+        if (height(m) < h0) == below_a:
+            a = m
+        else:
+            b = m
+    return (a + b) / 2.0
+
+
+class MoonLimb:
+    """The Moon's upper limb at a site, topocentric, degrees, with one
+    observer reused."""
+
+    def __init__(self, lat, lon):
+        self.observer = site(lat, lon, ephem.now())
+        self.moon = ephem.Moon()
+
+    def __call__(self, t):
+        self.observer.date = t
+        self.moon.compute(self.observer)
+        return math.degrees(self.moon.alt + self.moon.radius)
+
+
+def scan(height, h0, first, last, step=5 * ephem.minute):
+    """Every crossing of h0 by `height` within [first, last], as (time,
+    rising): sign changes between samples `step` apart, and around each
+    sampled extreme on the near side of h0 whose parabola comes within 0.05
+    degrees of it, sign changes between samples 10 seconds apart.  (PyEphem's
+    own rising and setting can hang where the Moon grazes the horizon.)"""
+    n = int(math.ceil((last - first) / step))
+    ts = [first + (last - first) * k / n for k in range(n + 1)]
+    hs = [height(t) - h0 for t in ts]
+    found = []
+
+    def add(a, b, ha, hb):
+        if (ha < 0) != (hb < 0):
+            found.append((bisect(lambda t: height(t) - h0, 0.0, a, b), ha < 0))
+
+    for k in range(n):
+        add(ts[k], ts[k + 1], hs[k], hs[k + 1])
+    for k in range(1, n):
+        lowest_here = hs[k] < hs[k - 1] and hs[k] <= hs[k + 1] and hs[k] >= 0
+        highest_here = hs[k] > hs[k - 1] and hs[k] >= hs[k + 1] and hs[k] < 0
+        if not (lowest_here or highest_here):
+            continue
+        curvature = hs[k - 1] - 2 * hs[k] + hs[k + 1]
+        vertex = hs[k] - (hs[k + 1] - hs[k - 1]) ** 2 / (8 * curvature) if curvature else hs[k]
+        if abs(vertex) > 0.05 and (vertex < 0) == (hs[k] < 0):
+            continue
+        fine = int(round(2 * step / (10 * ephem.second)))
+        fts = [ts[k - 1] + 2 * step * j / fine for j in range(fine + 1)]
+        fhs = [height(t) - h0 for t in fts]
+        for j in range(fine):
+            add(fts[j], fts[j + 1], fhs[j], fhs[j + 1])
+    found = sorted(set(found))
+    return found
+
+
+def crossings(lat, lon, date, hours, limit):
+    """Every crossing from 1.5 days before the window to 1.5 days after it:
+    the Moon's upper limb at -0:34, the Sun's centre at -0.8308 degrees and
+    at the limit, found on the altitudes themselves (scan())."""
+    start = ephem.Date(date)
+    first, last = start - 1.5, start + hours / 24.0 + 1.5
+    print("%s %s, %s for %g h, limit %d: crossings" % (lat, lon, date, hours, limit))
+    for label, height, h0 in (("moon", MoonLimb(lat, lon), -34.0 / 60.0), ("sun", SunAltitude(lat, lon), -0.8308),
+                              ("limit", SunAltitude(lat, lon), float(limit))):
+        for t, rising in scan(height, h0, first, last):
+            print("  %-6s %-4s %s" % (label, "up" if rising else "down", ephem.Date(t)))
+
+
+def altitude_at(lat, lon, date):
+    """The Moon's upper limb and the Sun's centre at `date`, degrees."""
+    print("%s %s, %s: the Moon's upper limb at %.2f deg, the Sun at %.2f deg" % (
+        lat, lon, date, MoonLimb(lat, lon)(ephem.Date(date)), SunAltitude(lat, lon)(ephem.Date(date))))
+
+
 if __name__ == "__main__":
     night(50, 10, "2021/8/12 20:00", 7)
     night(50, 10, "2021/12/13 17:00", 13)
@@ -188,3 +281,14 @@ if __name__ == "__main__":
     night(69.65, 18.95, "2021/11/26 20:00", 8)
     lowest_sun(69.65, 18.95, "2021/11/26 00:00")
     lowest_sun(69.65, 18.95, "2021/11/27 00:00")
+    # The windows of the high-latitude tests.
+    crossings(63.68, -57.59, "2002/4/9 01:15", 4, -12)
+    crossings(66.0, 20.0, "2023/6/21 18:00", 8, -6)
+    altitude_at(66.0, 20.0, "2023/6/22 02:00")
+    crossings(64.85, -53.24, "2006/3/10 03:30", 10, -12)
+    crossings(64.0, 10.0, "2021/12/21 20:00", 7, -12)
+    crossings(-63.05, 11.46, "2017/2/25 20:45", 14, -18)
+    altitude_at(-63.05, 11.46, "2017/2/25 23:27")
+    crossings(69.65, 18.95, "2021/12/10 02:00", 11.5, -6)
+    crossings(60.0, 10.0, "2021/5/10 20:00", 7, -12)
+    crossings(60.0, 10.0, "2021/5/11 12:00", 7, -12)

@@ -41,15 +41,20 @@ struct Outputs {
   double sunRise, sunSet, dusk, dawn, solarAltitude;
 };
 
-Outputs Compute(int year, int month, double start, double end, double latitude, double longitude,
-                double centreRa = 0.0, double centreDec = 0.0, double approachTime = -55.0) {
+Outputs ComputeWithLimit(int year, int month, double start, double end, double latitude, double longitude,
+                         int limit, double centreRa = 0.0, double centreDec = 0.0, double approachTime = -55.0) {
   Outputs o{};
   o.approachTime = approachTime;
-  o.result =
-      ComputeNightEvents(year, month, start, end, -12, longitude, latitude, centreRa, centreDec, &o.moonRise,
-                         &o.moonSet, &o.moonTransit, &o.culmination, &o.approachTime, &o.approachDistance,
-                         &o.phase, &o.sunRise, &o.sunSet, &o.dusk, &o.dawn, &o.solarAltitude);
+  o.result = ComputeNightEvents(year, month, start, end, limit, longitude, latitude, centreRa, centreDec,
+                                &o.moonRise, &o.moonSet, &o.moonTransit, &o.culmination, &o.approachTime,
+                                &o.approachDistance, &o.phase, &o.sunRise, &o.sunSet, &o.dusk, &o.dawn,
+                                &o.solarAltitude);
   return o;
+}
+
+Outputs Compute(int year, int month, double start, double end, double latitude, double longitude,
+                double centreRa = 0.0, double centreDec = 0.0, double approachTime = -55.0) {
+  return ComputeWithLimit(year, month, start, end, latitude, longitude, -12, centreRa, centreDec, approachTime);
 }
 
 class NightEventsTest : public testing::Test {
@@ -103,6 +108,89 @@ INSTANTIATE_TEST_SUITE_P(
         NightCase{"Sydney", 2021, 5, At(5, 9, 0), At(5, 19, 0), -33.9, 151.2, At(5, 15, 5, 7),
                   At(5, 4, 5, 44), At(5, 21, 55, 8), 68.59, -0.3229, At(5, 20, 33, 31), At(5, 7, 10, 41),
                   At(5, 8, 6, 32), At(5, 19, 37, 34)}),
+    CaseName());
+
+// Windows at high latitudes whose events lie on either side of 0h UT, or
+// where a body crosses its altitude on a day that the declination at 0h
+// judged wholly above or below it.  Every expected time is PyEphem's
+// (tests/data/night_reference.py, crossings()); each of the six events is
+// the one of the night the window lies in: the Moon's rising and setting
+// nearest the middle, dusk and dawn bounding the span below the limit that
+// holds the middle (or, with the middle in daylight, the nearest such span),
+// the Sun's setting before that dusk and its rising after that dawn.
+struct CrossingCase {
+  std::string name;
+  int year, month;
+  double start, end, latitude, longitude;
+  int limit;
+  double moonRise, moonSet, sunRise, sunSet, dusk, dawn;
+};
+
+class NightEventsCrossingTest : public NightEventsTest, public testing::WithParamInterface<CrossingCase> {};
+
+TEST_P(NightEventsCrossingTest, EventsOfTheWindowsOwnNight) {
+  const CrossingCase& c = GetParam();
+  const Outputs o = ComputeWithLimit(c.year, c.month, c.start, c.end, c.latitude, c.longitude, c.limit);
+  ASSERT_EQ(o.result, 1);
+  const std::pair<double, double> events[] = {{o.moonRise, c.moonRise}, {o.moonSet, c.moonSet},
+                                              {o.sunRise, c.sunRise},   {o.sunSet, c.sunSet},
+                                              {o.dusk, c.dusk},         {o.dawn, c.dawn}};
+  const char* const names[] = {"moon rise", "moon set", "sun rise", "sun set", "dusk", "dawn"};
+  for (int k = 0; k < 6; ++k) {
+    const auto [engine, expected] = events[k];
+    // A sentinel exactly; a time within 2 minutes (3 for the Moon).
+    const double tolerance = expected > 99.0 || expected < 0.0 ? 0.0 : (k < 2 ? 3.0 : 2.0) * kMinute;
+    EXPECT_NEAR(engine, expected, tolerance) << names[k];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HighLatitudes, NightEventsCrossingTest,
+    testing::Values(
+        // 63.68N 57.59W, 2002-04-09 01:15 for 4 h, limit -12: the Sun sets
+        // on the 8th at 23:00:57, before 0h UT, and sinks below -12 at
+        // 01:01:58 on the 9th; -12 again at 06:41:02, it rises at 08:41:52.
+        // The Moon set 17:06:38 on the 8th and rises 09:21:42.
+        CrossingCase{"DuskAfterMidnightOfASunsetBefore", 2002, 4, At(9, 1, 15), At(9, 5, 15), 63.68, -57.59,
+                     -12, At(9, 9, 21, 42), At(8, 17, 6, 38), At(9, 8, 41, 52), At(8, 23, 0, 57),
+                     At(9, 1, 1, 58), At(9, 6, 41, 2)},
+        // 66N 20E, 2023-06-21 18:00 for 8 h, limit -6: the Sun stays above
+        // the horizon; the Moon, judged above all day on the 22nd, sets at
+        // 23:59:32 and rises again at 03:56:41 (its upper limb at -3.2
+        // degrees at 02:00).
+        CrossingCase{"MoonDippingBelowOnADayJudgedAbove", 2023, 6, At(21, 18, 0), At(22, 2, 0), 66.0, 20.0, -6,
+                     At(22, 3, 56, 41), At(21, 23, 59, 32), EventAlwaysAbove, EventAlwaysAbove,
+                     EventAlwaysAbove, EventAlwaysAbove},
+        // 64.85N 53.24W, 2006-03-10 03:30 for 10 h: the Moon sets at
+        // 11:40:26 and rises at 13:51:14.  The middle, 08:30, lies just
+        // after dawn (08:24:26) in daylight: the night before, -12 from
+        // 23:00:55 on the 9th, sun set 21:14:33, sun rise 10:10:21.
+        CrossingCase{"MoonSettingInsideTheWindow", 2006, 3, At(10, 3, 30), At(10, 13, 30), 64.85, -53.24, -12,
+                     At(10, 13, 51, 14), At(10, 11, 40, 26), At(10, 10, 10, 21), At(9, 21, 14, 33),
+                     At(9, 23, 0, 55), At(10, 8, 24, 26)},
+        // 64N 10E, 2021-12-21 20:00 for 7 h: the Moon sets at 12:07:38 and
+        // rises again at 14:23:13 around its lower culmination, where the
+        // day's iteration of rising and setting does not converge.  -12
+        // degrees from 15:50:53 to 06:45:53, the Sun below the horizon from
+        // 13:24:04 to 09:12:40.
+        CrossingCase{"MoonAroundItsLowerCulmination", 2021, 12, At(21, 20, 0), At(22, 3, 0), 64.0, 10.0, -12,
+                     At(21, 14, 23, 13), At(21, 12, 7, 38), At(22, 9, 12, 40), At(21, 13, 24, 4),
+                     At(21, 15, 50, 53), At(22, 6, 45, 53)},
+        // 69.65N 18.95E, 2021-12-10 02:00 for 11.5 h, limit -6: in the polar
+        // night the Sun comes above -6 from 08:15:15 to 12:58:28 only; the
+        // middle, 07:45, lies in the dark span from 12:59:53 on the 9th, and
+        // the window runs past its dawn into the next dusk.  The Sun does not
+        // rise; the Moon rises 12:47:14 and sets 20:49:03.
+        CrossingCase{"PolarDarkSpanWithTheMiddleNearDawn", 2021, 12, At(10, 2, 0), At(10, 13, 30), 69.65, 18.95,
+                     -6, At(10, 12, 47, 14), At(10, 20, 49, 3), EventAlwaysBelow, EventAlwaysBelow,
+                     At(9, 12, 59, 53), At(10, 8, 15, 15)},
+        // 63.05S 11.46E, 2017-02-25 20:45 for 14 h, limit -18: the Sun
+        // dips below -18 from 22:58:30 to 23:56:40 only (-18.22 at 23:27);
+        // it set at 18:45:54 and rises at 04:09:31.  The Moon set 18:23:34
+        // and rises 03:38:33.
+        CrossingCase{"ShortDarkSpanOnADayJudgedAbove", 2017, 2, At(25, 20, 45), At(26, 10, 45), -63.05, 11.46,
+                     -18, At(26, 3, 38, 33), At(25, 18, 23, 34), At(26, 4, 9, 31), At(25, 18, 45, 54),
+                     At(25, 22, 58, 30), At(25, 23, 56, 40)}),
     CaseName());
 
 // 31.78N 96.51W, the windows 22:30 to 01:30 and 22:33:36 to 01:40:48 UT
@@ -179,8 +267,7 @@ struct MoonlessCase {
   std::string name;
   double latitude;
   int month, day;
-  double events;       // moon rise, set and transit
-  bool noCulmination;  // the culmination altitude is -100.0 too
+  double events;  // moon rise, set and transit
 };
 
 class NightEventsMoonlessTest : public NightEventsTest, public testing::WithParamInterface<MoonlessCase> {};
@@ -195,9 +282,6 @@ TEST_P(NightEventsMoonlessTest, NoApproachWithoutTheMoonsEvents) {
   EXPECT_EQ(o.moonRise, c.events);
   EXPECT_EQ(o.moonSet, c.events);
   EXPECT_EQ(o.moonTransit, c.events);
-  if (c.noCulmination) {
-    EXPECT_EQ(o.culmination, EventNotFound);
-  }
   EXPECT_EQ(o.approachDistance, EventAlwaysBelow);
   EXPECT_EQ(o.approachTime, -55.0);
 }
@@ -206,13 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Nights, NightEventsMoonlessTest,
                          testing::Values(
                              // 75N, 2021-01-10: the Moon stays below the horizon all day (PyEphem:
                              // its highest topocentric altitude that day is -7.7 degrees).
-                             MoonlessCase{"BelowTheHorizonAllDay", 75.0, 1, 10, EventAlwaysBelow, false},
-                             // 64N, 2021-12-21: the Moon sets at 12:07:38 and rises again at
-                             // 14:23:13 around its lower culmination (PyEphem).  The rising and
-                             // setting iteration does not converge, and the day is neither wholly
-                             // above nor below the Moon's altitude: no answer, no transit, no
-                             // culmination.
-                             MoonlessCase{"IterationWithoutConvergence", 64.0, 12, 21, EventNotFound, true}),
+                             MoonlessCase{"BelowTheHorizonAllDay", 75.0, 1, 10, EventAlwaysBelow}),
                          CaseName());
 
 TEST_F(NightEventsTest, MissingSeriesWritesNothing) {
@@ -304,58 +382,92 @@ std::vector<SweepWindow> ReadSweep() {
   return windows;
 }
 
-// Whether the model judges the UT day starting at `day` (an integer) wholly
-// above or below h0 (degrees) before any iteration: the body's declination
-// at 0h of the day (dynamical time) puts h0 out of its reach.
-bool JudgedWhole(const SkyModel& sky, bool moon, double day, double h0) {
-  const double T = JulianCenturies(JulianDay(sky.year, sky.month, day));
-  EclipticPosition p{};
-  if (moon) {
-    MoonPosition(T + 66.0 / 86400.0 / 36525.0, &p);
-  } else {
-    SunGeometric(T + 66.0 / 86400.0 / 36525.0, 3, &p);
-    p.Longitude += sky.deltaPsi;
+// PyEphem's crossings of one kind: (day number, degrees per minute).
+using ReferenceCrossings = std::vector<std::pair<double, double>>;
+using ReferenceCrossing = std::pair<double, double>;
+
+// The latest crossing of `list` at or before day number t; null when none.
+const ReferenceCrossing* LatestBefore(const ReferenceCrossings& list, double t) {
+  const ReferenceCrossing* found = nullptr;
+  for (const auto& e : list) {
+    if (e.first <= t) found = &e;
   }
-  double ra = 0.0, de = 0.0;
-  EclipticToEquatorial(p.Longitude, p.Latitude, MeanObliquity(T), &ra, &de);
-  const double phi = sky.latitude * RadiansPerDegree;
-  const double cosH0 =
-      (std::sin(h0 * RadiansPerDegree) - std::sin(phi) * std::sin(de)) / (std::cos(phi) * std::cos(de));
-  return std::fabs(cosH0) > 1.0;
+  return found;
+}
+
+// The earliest at or after t; null when none.
+const ReferenceCrossing* EarliestAfter(const ReferenceCrossings& list, double t) {
+  for (const auto& e : list) {
+    if (e.first >= t) return &e;
+  }
+  return nullptr;
+}
+
+// The reference crossing of `list` nearest day number t within `reach` days
+// (the earlier at equal distances); null when none.
+const ReferenceCrossing* NearestWithin(const ReferenceCrossings& list, double t, double reach) {
+  const ReferenceCrossing* nearest = nullptr;
+  for (const auto& e : list) {
+    if (std::fabs(e.first - t) <= reach && (nearest == nullptr || std::fabs(e.first - t) < std::fabs(nearest->first - t))) {
+      nearest = &e;
+    }
+  }
+  return nearest;
+}
+
+// PyEphem's span below an altitude around day number p, from its settings
+// (downs) and risings (ups): the span that holds p or, with the body above
+// the altitude at p, the nearer of the spans that end before p and begin
+// after it (the later at equal distances).  An end is null where the lists
+// hold none.
+struct ReferenceSpan {
+  const ReferenceCrossing* down;
+  const ReferenceCrossing* up;
+};
+
+ReferenceSpan ReferenceSpanAround(const ReferenceCrossings& downs, const ReferenceCrossings& ups, double p) {
+  const ReferenceCrossing* lastDown = LatestBefore(downs, p);
+  const ReferenceCrossing* lastUp = LatestBefore(ups, p);
+  const ReferenceCrossing* nextDown = EarliestAfter(downs, p);
+  const ReferenceCrossing* nextUp = EarliestAfter(ups, p);
+  const bool below = lastDown != nullptr || lastUp != nullptr
+                         ? lastDown != nullptr && (lastUp == nullptr || lastDown->first > lastUp->first)
+                         : nextUp != nullptr && (nextDown == nullptr || nextUp->first < nextDown->first);
+  if (below) return {lastDown, nextUp};
+  if (lastUp == nullptr && nextDown == nullptr) return {nullptr, nullptr};
+  if (lastUp == nullptr || (nextDown != nullptr && nextDown->first - p <= p - lastUp->first)) {
+    return {nextDown, EarliestAfter(ups, nextDown->first)};
+  }
+  return {LatestBefore(downs, lastUp->first), lastUp};
 }
 
 // One window a week through 2026, 20:00 UT for 8 h (the middle exactly at 0h
 // UT), at 0, 30, 55, 64 and 69.65 degrees north and south.  Every event the
-// engine gives must be a real crossing and one that PyEphem finds.  Every
-// crossing PyEphem finds on the days the engine searches must be found,
-// within 2 minutes (Sun) or 3 minutes (Moon): for the Moon the crossing
-// nearest the middle within the three days around it; for the Sun the
-// crossing of the day of the middle, or of the day after for a rising (dawn)
-// when the sun rise lies before the window, of the day before for a setting
-// (dusk) when the sun set lies after it.
+// engine gives must be a real crossing and one that PyEphem finds, and every
+// event PyEphem has must be found, within 2 minutes (Sun) or 3 minutes
+// (Moon): for the Moon the rising and the setting nearest the middle within
+// a day and a half of it; for the Sun dusk and dawn at the ends of PyEphem's
+// span below -12 degrees that holds the middle (or is nearest it), and its
+// setting and rising at the ends of the span below the horizon around that.
+// A sentinel is allowed where PyEphem has no such pair, and then PyEphem has
+// no crossing of that altitude inside the window.
 //
 // What the model explains:
 // - The altitudes differ from PyEphem's by up to 0.02 degrees for the Sun
-//   (no aberration, mean sidereal time) and 0.1 degrees for the Moon (the
-//   three-day interpolation, one parallax for the night): where the body
+//   (no aberration, mean sidereal time) and 0.1 degrees for the Moon (one
+//   parallax for the night in its standard altitude): where the body
 //   crosses slowly that is more than the minutes above, and the time allowed
 //   is that altitude over PyEphem's rate.
-// - A day whose declination at 0h puts the altitude out of the body's reach
-//   counts as wholly above or below (the day of the middle gives sentinels
-//   and the neighbouring days are not tried; a neighbouring day gives no
-//   candidates), although the Moon, whose declination moves up to 7 degrees
-//   a day, may cross later that day.
 // - Where the body grazes the altitude (a culmination within 1 degree of it
-//   on those days) the iteration can miss the crossing, or find one that
-//   PyEphem does not: then a missing event, or a day judged wholly above or
-//   below, or no answer (EventNotFound) is accepted.
+//   for the Moon, 0.2 for the Sun, on those days) the model can miss a
+//   crossing that PyEphem finds or find one that it does not: there only
+//   realness is checked.
 TEST_F(NightEventsTest, WeeklySweepGivesRealCrossingsOnly) {
   const std::vector<SweepWindow> windows = ReadSweep();
   ASSERT_EQ(windows.size(), 9u * 53u);
   int notFound = 0;
   for (const SweepWindow& w : windows) {
     const double start = w.day + 20.0 / 24.0, end = w.day + 28.0 / 24.0, mid = (start + end) / 2.0;
-    const double midDay = std::floor(mid);
     const Outputs o = Compute(w.year, w.month, start, end, w.latitude, w.longitude);
     ASSERT_EQ(o.result, 1);
     AllocPlanetTerms();  // the engine freed the series
@@ -369,37 +481,33 @@ TEST_F(NightEventsTest, WeeklySweepGivesRealCrossingsOnly) {
     const double moonH0 = MoonStandardAltitude(std::asin(6378.14 / moonMid.Distance)) * DegreesPerRadian;
     const double sunH0 = -0.0145 * DegreesPerRadian;
 
+    // What PyEphem expects of each event.
+    const ReferenceCrossing* moonRise = NearestWithin(w.events.at("moonrise"), mid, 1.5);
+    const ReferenceCrossing* moonSet = NearestWithin(w.events.at("moonset"), mid, 1.5);
+    const ReferenceSpan dark = ReferenceSpanAround(w.events.at("dusk"), w.events.at("dawn"), mid);
+    double around = mid;
+    if (dark.down != nullptr) around = std::max(around, dark.down->first);
+    if (dark.up != nullptr) around = std::min(around, dark.up->first);
+    const ReferenceSpan night = ReferenceSpanAround(w.events.at("sunset"), w.events.at("sunrise"), around);
     struct Kind {
       const char* name;
       double engine;
       bool moon, rising;
       double h0;
       const char* graze;
-      double searchedDay;  // the Sun's day
+      const ReferenceCrossing* expected;
+      bool pair;  // PyEphem has both events of its pair
+      const char* other;  // the kind of the other crossing of the same altitude
     };
-    // The Sun's day: PyEphem's crossing of the day of the middle decides;
-    // without one the engine's own (a sentinel keeps the day of the middle).
-    const auto sunDay = [&](const char* name, double engine, bool rising) {
-      for (const auto& e : w.events.at(name)) {
-        if (e.first >= midDay && e.first < midDay + 1.0) {
-          if (rising) return e.first < start ? midDay + 1.0 : midDay;
-          return e.first > end ? midDay - 1.0 : midDay;
-        }
-      }
-      if (engine >= 0.0 && engine <= 99.0) return std::floor(engine);
-      // A rising of -1.0 (before the start) and a setting of 100.0 (after
-      // the end) moved the search to the next or the previous day.
-      if (rising) return engine == EventAlwaysBelow ? midDay + 1.0 : midDay;
-      return engine == EventAlwaysAbove ? midDay - 1.0 : midDay;
-    };
-    const double risingDay = sunDay("sunrise", o.sunRise, true);
-    const double settingDay = sunDay("sunset", o.sunSet, false);
-    const Kind kinds[] = {{"moonrise", o.moonRise, true, true, moonH0, "moon", midDay},
-                          {"moonset", o.moonSet, true, false, moonH0, "moon", midDay},
-                          {"sunrise", o.sunRise, false, true, sunH0, "sun", risingDay},
-                          {"sunset", o.sunSet, false, false, sunH0, "sun", settingDay},
-                          {"dawn", o.dawn, false, true, -12.0, "dusk", risingDay},
-                          {"dusk", o.dusk, false, false, -12.0, "dusk", settingDay}};
+    const bool moonPair = moonRise != nullptr && moonSet != nullptr;
+    const bool darkPair = dark.down != nullptr && dark.up != nullptr;
+    const bool nightPair = night.down != nullptr && night.up != nullptr;
+    const Kind kinds[] = {{"moonrise", o.moonRise, true, true, moonH0, "moon", moonRise, moonPair, "moonset"},
+                          {"moonset", o.moonSet, true, false, moonH0, "moon", moonSet, moonPair, "moonrise"},
+                          {"sunrise", o.sunRise, false, true, sunH0, "sun", night.up, nightPair, "sunset"},
+                          {"sunset", o.sunSet, false, false, sunH0, "sun", night.down, nightPair, "sunrise"},
+                          {"dawn", o.dawn, false, true, -12.0, "dusk", dark.up, darkPair, "dusk"},
+                          {"dusk", o.dusk, false, false, -12.0, "dusk", dark.down, darkPair, "dawn"}};
     bool anyNotFound = false;
     for (const Kind& k : kinds) {
       SCOPED_TRACE(testing::Message() << w.year << '-' << w.month << '-' << w.day << " at " << w.latitude
@@ -410,9 +518,7 @@ TEST_F(NightEventsTest, WeeklySweepGivesRealCrossingsOnly) {
         return std::max((k.moon ? 3.0 : 2.0) * kMinute,
                         altitudeSlack / std::max(std::fabs(rate), 1e-3) * kMinute);
       };
-      const auto agrees = [&](const std::pair<double, double>& e) {
-        return std::fabs(e.first - k.engine) <= allowed(e.second);
-      };
+      const auto agrees = [&](const ReferenceCrossing& e) { return std::fabs(e.first - k.engine) <= allowed(e.second); };
       const bool grazing = w.graze.at(k.graze) < (k.moon ? 1.0 : 0.2);
       const bool real = k.engine >= 0.0 && k.engine <= 99.0;
       anyNotFound = anyNotFound || k.engine == EventNotFound;
@@ -422,46 +528,144 @@ TEST_F(NightEventsTest, WeeklySweepGivesRealCrossingsOnly) {
       } else {
         EXPECT_TRUE(k.engine == EventAlwaysAbove || k.engine == EventAlwaysBelow || grazing);
       }
-      // Which day the Sun's dawn and dusk come from follows its rising and
-      // setting, uncertain where it grazes the horizon.
-      if (grazing || (!k.moon && w.graze.at("sun") < 0.2)) continue;
-      // The crossings that must be found.
-      if (k.moon) {
-        // The day of the middle wholly above or below: sentinels, and the
-        // neighbouring days are not tried.
-        const auto onMiddleDay = [&](const char* name) {
-          const auto& list = w.events.at(name);
-          return std::any_of(list.begin(), list.end(),
-                             [&](const auto& e) { return e.first >= midDay && e.first < midDay + 1.0; });
-        };
-        if (!real && !onMiddleDay("moonrise") && !onMiddleDay("moonset")) continue;
-        const std::pair<double, double>* nearest = nullptr;
-        for (const auto& e : reference) {
-          if (e.first >= midDay - 1.0 && e.first < midDay + 2.0 &&
-              (nearest == nullptr || std::fabs(e.first - mid) < std::fabs(nearest->first - mid))) {
-            nearest = &e;
+      // Which night the Sun's events belong to is uncertain where it grazes
+      // the horizon or the limit.
+      if (grazing || (!k.moon && (w.graze.at("sun") < 0.2 || w.graze.at("dusk") < 0.2))) continue;
+      if (k.pair) {
+        EXPECT_TRUE(real && agrees(*k.expected)) << "PyEphem: " << k.expected->first;
+      } else if (!real) {
+        // A sentinel: PyEphem has no crossing of the altitude in the window.
+        for (const char* name : {k.name, k.other}) {
+          for (const auto& e : w.events.at(name)) {
+            EXPECT_FALSE(e.first > start + allowed(e.second) && e.first < end - allowed(e.second)) << e.first;
           }
         }
-        if (nearest != nullptr && !JudgedWhole(sky, true, midDay, k.h0) &&
-            !JudgedWhole(sky, true, std::floor(nearest->first), k.h0)) {
-          EXPECT_TRUE(real && agrees(*nearest)) << nearest->first;
-        }
-      } else if (!JudgedWhole(sky, false, k.searchedDay, k.h0)) {
-        // One of the day's crossings (near the pole a day can hold two).
-        bool any = false, found = false;
-        for (const auto& e : reference) {
-          if (e.first >= k.searchedDay && e.first < k.searchedDay + 1.0) {
-            any = true;
-            found = found || (real && agrees(e));
-          }
-        }
-        EXPECT_TRUE(found || !any) << "on day " << k.searchedDay;
       }
     }
     notFound += anyNotFound ? 1 : 0;
     FreePlanetTerms();
   }
   std::printf("windows with an event not found: %d of %zu\n", notFound, windows.size());
+}
+
+// One window of tests/data/night_polar_sweep.txt (made by
+// tests/data/night_sweep_reference.py polar): start (UT), length, limit and
+// site, PyEphem's crossings of each kind around it as (day number, degrees
+// per minute), and for each of the Moon, the Sun and the Sun at the limit
+// the lowest and highest altitude above the event's altitude over the
+// window and how nearly it grazes that altitude (degrees).
+struct PolarWindow {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+  double hours = 0.0;
+  int limit = 0;
+  double latitude = 0.0, longitude = 0.0;
+  std::map<std::string, ReferenceCrossings> events;
+  struct Range {
+    double low, high, graze;
+  };
+  std::map<std::string, Range> ranges;
+};
+
+std::vector<PolarWindow> ReadPolarSweep() {
+  std::ifstream in(TestDataPath("night_polar_sweep.txt"));
+  std::vector<PolarWindow> windows;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string key;
+    fields >> key;
+    if (key == "P") {
+      windows.emplace_back();
+      PolarWindow& w = windows.back();
+      fields >> w.year >> w.month >> w.day >> w.hour >> w.minute >> w.hours >> w.limit >> w.latitude >>
+          w.longitude;
+    } else if (key == "range") {
+      std::string body;
+      PolarWindow::Range r{};
+      fields >> body >> r.low >> r.high >> r.graze;
+      windows.back().ranges[body] = r;
+    } else if (!windows.empty() && key[0] != '#') {
+      auto& list = windows.back().events[key];
+      double t = 0.0, rate = 0.0;
+      while (fields >> t >> rate) list.emplace_back(t, rate);
+    }
+  }
+  return windows;
+}
+
+// 300 windows at random sites between 55 and 70 degrees north and south,
+// 2020 to 2027, 4 to 14 hours long with the middle within an hour of local
+// mean midnight, limit -6, -12 or -18.  A sentinel must hold through the
+// whole window by PyEphem: 100.0 only where the body's altitude stays above
+// the event's altitude at every sample, -1.0 only where it stays below, but
+// for the model's difference from PyEphem (0.03 degrees for the Sun, 0.1
+// for the Moon: one parallax for the night in its standard altitude).  Every
+// event given must be a real crossing by this module's own positions and,
+// unless the body grazes its altitude (within 1 degree for the Moon, 0.2 for
+// the Sun), one that PyEphem finds, as in the weekly sweep.  No event may be
+// EventNotFound.
+TEST_F(NightEventsTest, PolarSweepSentinelsHoldThroughTheWindow) {
+  const std::vector<PolarWindow> windows = ReadPolarSweep();
+  ASSERT_EQ(windows.size(), 300u);
+  int wrong = 0, sentinels = 0;
+  for (const PolarWindow& w : windows) {
+    const double start = w.day + (w.hour + w.minute / 60.0) / 24.0, end = start + w.hours / 24.0;
+    const double mid = (start + end) / 2.0;
+    const Outputs o = ComputeWithLimit(w.year, w.month, start, end, w.latitude, w.longitude, w.limit);
+    ASSERT_EQ(o.result, 1);
+    AllocPlanetTerms();  // the engine freed the series
+    ASSERT_EQ(LoadPlanet(3), 1);
+    const double tMid = JulianCenturies(JulianDay(w.year, w.month, mid));
+    double deltaPsi = 0.0, deltaEpsilon = 0.0;
+    Nutation(tMid, &deltaPsi, &deltaEpsilon);
+    const SkyModel sky{w.year, w.month, w.latitude, w.longitude, deltaPsi};
+    EclipticPosition moonMid{};
+    MoonPosition(tMid, &moonMid);
+    const double moonH0 = MoonStandardAltitude(std::asin(6378.14 / moonMid.Distance)) * DegreesPerRadian;
+    struct Kind {
+      const char* name;
+      double engine;
+      bool moon, rising;
+      double h0;
+      const char* range;
+    };
+    const Kind kinds[] = {{"moonrise", o.moonRise, true, true, moonH0, "moon"},
+                          {"moonset", o.moonSet, true, false, moonH0, "moon"},
+                          {"sunrise", o.sunRise, false, true, -0.0145 * DegreesPerRadian, "sun"},
+                          {"sunset", o.sunSet, false, false, -0.0145 * DegreesPerRadian, "sun"},
+                          {"dawn", o.dawn, false, true, static_cast<double>(w.limit), "limit"},
+                          {"dusk", o.dusk, false, false, static_cast<double>(w.limit), "limit"}};
+    std::ostringstream trace;
+    for (const Kind& k : kinds) {
+      const PolarWindow::Range& range = w.ranges.at(k.range);
+      const double slack = k.moon ? 0.1 : 0.03;
+      if (k.engine == EventAlwaysAbove || k.engine == EventAlwaysBelow) {
+        ++sentinels;
+        const bool holds = k.engine == EventAlwaysAbove ? range.low > -slack : range.high < slack;
+        if (!holds) trace << k.name << ' ' << k.engine << " over " << range.low << ".." << range.high << "; ";
+      } else if (k.engine >= 0.0 && k.engine <= 99.0) {
+        if (!IsCrossing(sky, k.moon, k.engine, k.h0, k.rising)) trace << k.name << ' ' << k.engine << " no crossing; ";
+        const auto& reference = w.events.at(k.name);
+        const auto agrees = [&](const ReferenceCrossing& e) {
+          return std::fabs(e.first - k.engine) <=
+                 std::max((k.moon ? 3.0 : 2.0) * kMinute, slack / std::max(std::fabs(e.second), 1e-3) * kMinute);
+        };
+        if (range.graze >= (k.moon ? 1.0 : 0.2) && std::none_of(reference.begin(), reference.end(), agrees)) {
+          trace << k.name << ' ' << k.engine << " not PyEphem's; ";
+        }
+      } else {
+        trace << k.name << ' ' << k.engine << "; ";
+      }
+    }
+    if (!trace.str().empty()) {
+      ++wrong;
+      ADD_FAILURE() << w.year << '-' << w.month << '-' << w.day << ' ' << w.hour << ':' << w.minute << " for "
+                    << w.hours << " h at " << w.latitude << ' ' << w.longitude << ", limit " << w.limit << ": "
+                    << trace.str();
+    }
+    FreePlanetTerms();
+  }
+  std::printf("polar windows: %zu, %d wrong, %d sentinels\n", windows.size(), wrong, sentinels);
 }
 
 }  // namespace

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/globals.h"
+#include "ephemeris/night_events.h"
 #include "support/case_name.h"
 #include "support/plate_support.h"
+#include "support/test_data.h"
 
 // Event times: tests/data/night_reference.py (PyEphem 4.1.4; see
 // night_events_test.cpp).  The report cuts times to the minute, so every
@@ -37,9 +43,9 @@ class NightReportTest : public testing::Test {
     plate->Latitude = latitude;
     plate->Longitude = longitude;
   }
-  static void Window(int year, int month, int day, int hour, float hours) {
+  static void Window(int year, int month, int day, int hour, float hours, int minute = 0) {
     ObservationDate = {day, month, year};
-    ObservationTime = {hour, 0, 0.0F};
+    ObservationTime = {hour, minute, 0.0F};
     ObservationDuration = hours;
   }
   // The field's centre at a reference instant (degrees), for mode 0.
@@ -213,21 +219,144 @@ INSTANTIATE_TEST_SUITE_P(Nights, NightReportFailureTest,
                              FailureCase{"BrightNight", 60.0F, 2021, 6, 21, 20, 7.0F,
                                          "The Sun sets at 20:47 and rises at 01:56.\nERROR: It is always "
                                          "above an altitude of -12\u00b0!\n"},
-                             // At 60N the Sun's lowest altitude is -12.13 in the 24 hours from
-                             // 2021-05-10 12:00 and -11.87 from 2021-05-11 12:00, and on the UT
-                             // day of the 11th no lower than -11.87 (PyEphem).  On the night of
-                             // the 10th the dawn of the next day does not converge: that day, wholly
-                             // above -12 degrees, has none, and the dawn is not shifted by a day
-                             // into a time.
-                             FailureCase{"DawnWithoutConvergence", 60.0F, 2021, 5, 10, 20, 7.0F,
-                                         "ERROR: It is always above an altitude of -12\u00b0!\n"},
-                             // On the 11th dusk is that of the evening before while the dawn after
-                             // the window never comes: no dark span, not one ending at 00:00.
-                             FailureCase{"DawnNeverComes", 60.0F, 2021, 5, 11, 12, 7.0F,
-                                         "ERROR: It is always above an altitude of -12\u00b0!\n"},
                              FailureCase{"InvalidDate", 50.0F, 2021, 2, 30, 20, 7.0F,
                                          "\nERROR: Invalid observation date in ComputeSunAndMoon.\n"}),
                          CaseName());
+
+struct DarkSpanCase {
+  std::string name;
+  float latitude, longitude;
+  int year, month, day, hour, minute;
+  float duration;
+  int limit;
+  int restartHour, restartMinute;
+  double dusk, dawn;  // PyEphem, hours of the day UT
+  bool endCorrected, restartCorrected;
+};
+
+class NightReportDarkSpanTest : public NightReportTest, public testing::WithParamInterface<DarkSpanCase> {};
+
+// Hours of the day of a printed "hh:mm".
+double PrintedHours(int hour, int minute) { return hour + minute / 60.0; }
+
+// Difference of two hours of the day, hours in [-12, 12).
+double HoursApart(double a, double b) { return std::remainder(a - b, 24.0); }
+
+// The dark span printed is the one of the window's night, within 2 minutes
+// of PyEphem (the report cuts to the minute: up to 3 minutes below), and the
+// recognition's end and restart are corrected exactly when the window runs
+// past its dawn, or the restart lies outside it.
+TEST_P(NightReportDarkSpanTest, CorrectionsFollowTheWindowsOwnNight) {
+  const DarkSpanCase& c = GetParam();
+  Site(c.latitude, c.longitude);
+  Window(c.year, c.month, c.day, c.hour, c.duration, c.minute);
+  SunAltitudeLimit = c.limit;
+  RestartTimeCheck = 1;
+  RecognitionRestartTime = {c.restartHour, c.restartMinute, 0};
+  ASSERT_EQ(Run(), 1) << output;
+  int duskHour = 0, duskMinute = 0, dawnHour = 0, dawnMinute = 0;
+  const std::size_t line = output.find("Between ");
+  ASSERT_NE(line, std::string::npos) << output;
+  ASSERT_EQ(std::sscanf(output.c_str() + line, "Between %d:%d and %d:%d", &duskHour, &duskMinute, &dawnHour,
+                        &dawnMinute),
+            4);
+  const double dusk = PrintedHours(duskHour, duskMinute), dawn = PrintedHours(dawnHour, dawnMinute);
+  EXPECT_NEAR(HoursApart(dusk, c.dusk), -0.5 / 60.0, 2.5 / 60.0) << output;
+  EXPECT_NEAR(HoursApart(dawn, c.dawn), -0.5 / 60.0, 2.5 / 60.0) << output;
+  EXPECT_EQ(Printed("Recognition end time is corrected to"), c.endCorrected) << output;
+  EXPECT_EQ(Printed("Recognition restart time is corrected to"), c.restartCorrected) << output;
+  if (c.endCorrected) {
+    EXPECT_EQ(RecognitionEndTime.Hour, dawnHour);
+    EXPECT_EQ(RecognitionEndTime.Minute, dawnMinute);
+  } else {
+    EXPECT_EQ(RecognitionEndTime.Hour, NotSet);
+  }
+  EXPECT_EQ(RecognitionRestartTime.Hour, c.restartCorrected ? duskHour : c.restartHour);
+  const char* status = c.restartCorrected ? (c.endCorrected ? "WARNING3" : "WARNING2")
+                                          : (c.endCorrected ? "WARNING1" : nullptr);
+  if (status != nullptr) {
+    EXPECT_STREQ(MessageBuffer, status);
+  } else {
+    EXPECT_EQ(std::string(MessageBuffer).find("WARNING"), std::string::npos) << MessageBuffer;
+  }
+}
+
+// Dusk and dawn: tests/data/night_reference.py, crossings().
+INSTANTIATE_TEST_SUITE_P(
+    Nights, NightReportDarkSpanTest,
+    testing::Values(
+        // 63.68N 57.59W, 2002-04-09 01:15 for 4 h, guided, restart 02:00:
+        // below -12 from 01:01:58 to 06:41:02, after the Sun set at 23:00:57
+        // on the 8th.  The window ends at 05:15, before dawn.
+        DarkSpanCase{"DuskAfterMidnightOfASunsetBefore", 63.68F, -57.59F, 2002, 4, 9, 1, 15, 4.0F, -12, 2, 0,
+                     1.0 + 1.0 / 60 + 58.0 / 3600, 6.0 + 41.0 / 60 + 2.0 / 3600, false, false},
+        // 63.05S 11.46E, 2017-02-25 20:45 for 14 h, limit -18: below it from
+        // 22:58:30 to 23:56:40 only; the window runs past that dawn.
+        DarkSpanCase{"ShortDarkSpan", -63.05F, 11.46F, 2017, 2, 25, 20, 45, 14.0F, -18, 23, 30,
+                     22.0 + 58.0 / 60 + 30.0 / 3600, 23.0 + 56.0 / 60 + 40.0 / 3600, true, false},
+        // 69.65N 18.95E, 2021-12-10 02:00 for 11.5 h, limit -6, restart 03:00:
+        // below -6 from 12:59:53 on the 9th to 08:15:15; the window ends at
+        // 13:30, after that dawn and the next dusk (12:58:28).
+        DarkSpanCase{"PolarDarkSpanWithTheMiddleNearDawn", 69.65F, 18.95F, 2021, 12, 10, 2, 0, 11.5F, -6, 3, 0,
+                     12.0 + 59.0 / 60 + 53.0 / 3600, 8.0 + 15.0 / 60 + 15.0 / 3600, true, false},
+        // 60N 10E, 2021-05-10 20:00 for 7 h: the Sun dips to -12.13 (PyEphem),
+        // below -12 from 22:54:03 to 23:38:03.
+        DarkSpanCase{"WhiteNightDippingBelowTheLimit", 60.0F, 10.0F, 2021, 5, 10, 20, 0, 7.0F, -12, 23, 0,
+                     22.0 + 54.0 / 60 + 3.0 / 3600, 23.0 + 38.0 / 60 + 3.0 / 3600, true, false},
+        // 60N 10E, 2021-05-11 12:00 for 7 h, in daylight: the Sun stays
+        // above -12 on the nights after (no lower than -11.87), so the night
+        // nearest the window is the one before it, 22:54:03 to 23:38:03 on
+        // the 10th; the restart at noon lies outside it.
+        DarkSpanCase{"DaylightWindowAfterTheLastDarkSpan", 60.0F, 10.0F, 2021, 5, 11, 12, 0, 7.0F, -12, 12, 0,
+                     22.0 + 54.0 / 60 + 3.0 / 3600, 23.0 + 38.0 / 60 + 3.0 / 3600, true, true}),
+    CaseName());
+
+// 72.565N 0E, limit -6, 2021-12-21 18:00 for 6 h: around the solstice the
+// Sun's noon altitude there is within 0.01 degrees of the limit, and by the
+// engine's positions it stays below -6 from about noon on the 20th to noon
+// on the 22nd.  The window ends on the 22nd at 00:00, before that dawn: the
+// end is not corrected, and the dawn printed is the engine's, not one a day
+// earlier.
+TEST_F(NightReportTest, DarkSpanLongerThanADayKeepsItsDawn) {
+  double e[12] = {};
+  ASSERT_EQ(ComputeNightEvents(2021, 12, 21.75, 22.0, -6, 0.0, 72.565, 0.0, 0.0, &e[0], &e[1], &e[2], &e[3],
+                               &e[4], &e[5], &e[6], &e[7], &e[8], &e[9], &e[10], &e[11]),
+            1);
+  const double dusk = e[9], dawn = e[10];
+  ASSERT_GT(dawn - dusk, 1.0);
+  ASSERT_GT(dawn, 22.0);
+  Site(72.565F, 0.0F);
+  Window(2021, 12, 21, 18, 6.0F);
+  SunAltitudeLimit = -6;
+  ASSERT_EQ(Run(), 1) << output;
+  EXPECT_FALSE(Printed("Recognition end time")) << output;
+  const double dawnHours = 24.0 * (dawn - std::floor(dawn));
+  char line[64];
+  std::snprintf(line, sizeof line, " and %02d:%02d it is below", static_cast<int>(dawnHours),
+                static_cast<int>(60.0 * (dawnHours - std::floor(dawnHours))));
+  EXPECT_TRUE(Printed(line)) << output;
+}
+
+// 66N 20E, 2023-06-21 18:00 for 8 h: the Moon sets at 23:59:32 and rises at
+// 03:56:41 (PyEphem), not "always above the horizon"; the Sun does not set.
+TEST_F(NightReportTest, MoonThatSetsWithinTheWindow) {
+  Site(66.0F, 20.0F);
+  Window(2023, 6, 21, 18, 8.0F);
+  SunAltitudeLimit = -6;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(
+      Printed("The Moon (phase=+0.13) sets at 23:59 and rises at 03:56.\n"
+              "It culminates 13:28 at 47.2\u00b0 altitude.\n"
+              "ERROR: The Sun is circumpolar!\n"))
+      << output;
+  // 64.85N 53.24W, 2006-03-10 03:30 for 10 h: it sets at 11:40:26 and
+  // rises at 13:51:14.
+  Site(64.85F, -53.24F);
+  Window(2006, 3, 10, 3, 10.0F, 30);
+  SunAltitudeLimit = -12;
+  EXPECT_EQ(Run(), 1);
+  EXPECT_TRUE(Printed("The Moon (phase=+0.82) sets at 11:40 and rises at 13:51.\n")) << output;
+}
 
 // Mode 0, the field on the Moon of 20:20 (PyEphem g_ra 194.395649, g_dec
 // -1.735986): the engine's estimate of the approach is 0.0983 degrees at
@@ -296,6 +425,133 @@ TEST_F(NightReportTest, SolarModeEndsWhenTheSunIsAlreadyBelowTheLimit) {
   EXPECT_EQ(SolarAltitudeMode, 0);
   EXPECT_EQ(SolarLimitTime.Hour, 0);
   EXPECT_EQ(SolarLimitTime.Minute, 0);
+}
+
+// One window of tests/data/night_evening_sweep.txt (made by
+// tests/data/night_sweep_reference.py evening): its start (UT), length,
+// limit and site, and PyEphem's span below the limit that holds its middle
+// (or, with the middle above the limit, the nearest one).
+struct EveningWindow {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+  double hours = 0.0;
+  int limit = 0;
+  double latitude = 0.0, longitude = 0.0;
+  double height = 0.0;  // the Sun above the limit at the middle, degrees
+  int below = 0;
+  double down = 0.0, downRate = 0.0, up = 0.0, upRate = 0.0;  // day numbers; degrees per minute
+  double depth = 0.0;   // the Sun's lowest altitude in the span below the limit, degrees
+  double margin = 0.0;  // how much farther the other span lies, days (9: the middle lies in this one)
+};
+
+std::vector<EveningWindow> ReadEveningSweep() {
+  std::ifstream in(TestDataPath("night_evening_sweep.txt"));
+  std::vector<EveningWindow> windows;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string key, down, up;
+    EveningWindow w;
+    fields >> key;
+    if (key != "E") continue;
+    fields >> w.year >> w.month >> w.day >> w.hour >> w.minute >> w.hours >> w.limit >> w.latitude >>
+        w.longitude >> w.height >> w.below >> down >> w.downRate >> up >> w.upRate >> w.depth >> w.margin;
+    w.down = down == "nan" ? NAN : std::stod(down);
+    w.up = up == "nan" ? NAN : std::stod(up);
+    windows.push_back(w);
+  }
+  return windows;
+}
+
+// 300 evening windows at random sites from 55 degrees south to 66 north, all
+// longitudes, 2020 to 2027, starting between 17:00 and 23:00 local mean time,
+// 3 to 12 hours long, limit -6, -12 or -18 degrees, guided, the restart
+// checked at the window's start.  Dusk and dawn must be those of PyEphem's
+// span below the limit that holds the window's middle (or is nearest it),
+// within 2 minutes or, where the Sun crosses the limit slowly, the time in
+// which it moves 0.02 degrees (the model's difference from PyEphem: no
+// aberration, mean sidereal time); the report prints them (cut to the
+// minute) and corrects the end exactly when the window runs past that dawn,
+// the restart exactly when the window starts before that dusk.
+//
+// Left out, because the model may rightly decide otherwise within its
+// accuracy: a middle within 0.05 degrees of the limit; a span that dips less
+// than 0.05 degrees below the limit; with the middle above the limit, two
+// spans whose distances differ by less than twice the time allowed; the
+// correction of the end or the restart when the window's end or start lies
+// within the time allowed of dawn or dusk.
+TEST_F(NightReportTest, EveningSweepCorrectsByTheWindowsOwnNight) {
+  const std::vector<EveningWindow> windows = ReadEveningSweep();
+  ASSERT_EQ(windows.size(), 300u);
+  constexpr double kMinute = 1.0 / 1440.0;
+  const auto allowed = [](double rate) { return std::max(2.0, 0.02 / std::max(std::fabs(rate), 1e-3)) * kMinute; };
+  int checked = 0, wrong = 0, skipped = 0;
+  for (const EveningWindow& w : windows) {
+    const double start = w.day + (w.hour + w.minute / 60.0) / 24.0, end = start + w.hours / 24.0;
+    const double downAllowed = allowed(w.downRate), upAllowed = allowed(w.upRate);
+    if (std::isnan(w.down) || std::isnan(w.up) || std::fabs(w.height) < 0.05 || w.depth > -0.05 ||
+        (w.below == 0 && w.margin < 2.0 * std::max(downAllowed, upAllowed))) {
+      ++skipped;
+      continue;
+    }
+    ++checked;
+    std::ostringstream trace;
+    trace << w.year << '-' << w.month << '-' << w.day << ' ' << w.hour << ':' << w.minute << " for " << w.hours
+          << " h at " << w.latitude << ' ' << w.longitude << ", limit " << w.limit << ": ";
+    const std::size_t clean = trace.str().size();
+
+    double e[12] = {};
+    ASSERT_EQ(ComputeNightEvents(w.year, w.month, start, end, w.limit, w.longitude, w.latitude, 0.0, 0.0, &e[0],
+                                 &e[1], &e[2], &e[3], &e[4], &e[5], &e[6], &e[7], &e[8], &e[9], &e[10], &e[11]),
+              1);
+    const double dusk = e[9], dawn = e[10];
+    if (!(std::fabs(dusk - w.down) <= downAllowed)) trace << "dusk " << dusk << " for " << w.down << "; ";
+    if (!(std::fabs(dawn - w.up) <= upAllowed)) trace << "dawn " << dawn << " for " << w.up << "; ";
+
+    Site(static_cast<float>(w.latitude), static_cast<float>(w.longitude));
+    Window(w.year, w.month, w.day, w.hour, static_cast<float>(w.hours), w.minute);
+    SunAltitudeLimit = w.limit;
+    RestartTimeCheck = 1;
+    RecognitionRestartTime = {w.hour, w.minute, 0};
+    RecognitionEndTime = {NotSet, NotSet, NotSet};
+    if (Run() != 1) trace << "report failed; ";
+    int duskHour = 0, duskMinute = 0, dawnHour = 0, dawnMinute = 0;
+    const std::size_t line = output.find("Between ");
+    if (line == std::string::npos || std::sscanf(output.c_str() + line, "Between %d:%d and %d:%d", &duskHour,
+                                                 &duskMinute, &dawnHour, &dawnMinute) != 4) {
+      trace << "no dark span printed; ";
+    } else {
+      // Printed times of day cut to the minute, against PyEphem's.
+      const auto printedAgrees = [](int hour, int minute, double t, double slack) {
+        const double printed = (hour * 60 + minute) * kMinute;
+        const double apart = std::remainder(printed - (t - std::floor(t)), 1.0);
+        return apart > -slack - kMinute && apart < slack;
+      };
+      if (!printedAgrees(duskHour, duskMinute, w.down, downAllowed) ||
+          !printedAgrees(dawnHour, dawnMinute, w.up, upAllowed)) {
+        trace << "printed " << output.substr(line, 30) << "; ";
+      }
+    }
+    const bool endCorrected = Printed("Recognition end time is corrected to");
+    const bool restartCorrected = Printed("Recognition restart time is corrected to");
+    if (std::fabs(end - w.up) > upAllowed && endCorrected != (end > w.up)) {
+      trace << (endCorrected ? "end corrected" : "end not corrected") << "; ";
+    }
+    if (std::fabs(start - w.down) > downAllowed && restartCorrected != (start < w.down || start > w.up)) {
+      trace << (restartCorrected ? "restart corrected" : "restart not corrected") << "; ";
+    }
+    const std::string status = MessageBuffer;
+    const char* expected = restartCorrected ? (endCorrected ? "WARNING3" : "WARNING2")
+                                            : (endCorrected ? "WARNING1" : "");
+    if (*expected != '\0' ? status != expected : status.find("WARNING") != std::string::npos) {
+      trace << "status " << status << "; ";
+    }
+    if (trace.str().size() > clean) {
+      ++wrong;
+      ADD_FAILURE() << trace.str();
+    }
+  }
+  std::printf("evening windows: %d checked, %d wrong, %d left out\n", checked, wrong, skipped);
+  EXPECT_GT(checked, 250);
 }
 
 TEST_F(NightReportTest, MissingSeriesFailsAfterTheProgressLine) {
