@@ -60,24 +60,26 @@ struct ImageShape {
   int bits;
 };
 
-// The shape of the image file as its headers give it, read before anything
-// else of the file.
-ImageShape ShapeOnDisk(const char* imageFileName) {
+// The shape as `inquire(item, &value)` answers the four inquiry items.
+template <typename Inquire>
+ImageShape ShapeBy(Inquire inquire) {
   ImageShape shape{};
-  MbufDiskInquire(imageFileName, ImagingSizeX, &shape.width);
-  MbufDiskInquire(imageFileName, ImagingSizeY, &shape.height);
-  MbufDiskInquire(imageFileName, ImagingSizeBand, &shape.bands);
-  MbufDiskInquire(imageFileName, ImagingSizeBit, &shape.bits);
+  inquire(ImagingSizeX, &shape.width);
+  inquire(ImagingSizeY, &shape.height);
+  inquire(ImagingSizeBand, &shape.bands);
+  inquire(ImagingSizeBit, &shape.bits);
   return shape;
 }
 
+// The shape of the image file as its headers give it, read before anything
+// else of the file.
+ImageShape ShapeOnDisk(const char* imageFileName) {
+  return ShapeBy([imageFileName](long item, int* value) { MbufDiskInquire(imageFileName, item, value); });
+}
+
+// The shape of a loaded image buffer.
 ImageShape ShapeOfBuffer(long image) {
-  ImageShape shape{};
-  MbufInquire(image, ImagingSizeX, &shape.width);
-  MbufInquire(image, ImagingSizeY, &shape.height);
-  MbufInquire(image, ImagingSizeBand, &shape.bands);
-  MbufInquire(image, ImagingSizeBit, &shape.bits);
-  return shape;
+  return ShapeBy([image](long item, int* value) { MbufInquire(image, item, value); });
 }
 
 bool IsFrame(const ImageShape& shape) {

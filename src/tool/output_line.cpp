@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/descriptor_write.h"
 #include "platform/ending_signals.h"
 #include "tool/console/log_files.h"
 #include "tool/run_files.h"
@@ -166,14 +167,7 @@ bool EndsWithLineEnd(int descriptor) {
 bool WriteWhole(int descriptor, const std::string& bytes) {
   // Where the bytes start, to take a part of them back off (-1: unknown).
   const off_t start = lseek(descriptor, 0, SEEK_END);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(descriptor, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  const bool written = done == bytes.size();
+  const bool written = WriteAllBytes(descriptor, bytes.data(), bytes.size()) == bytes.size();
   if (!written && start >= 0) (void)ftruncate(descriptor, start);
   return written;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/descriptor_write.h"
 #include "common/paths.h"
 
 namespace {
@@ -37,16 +38,6 @@ OpenLog gErr{};
 // (close-on-exec) while the logs hold 1 and 2; -1 otherwise.
 int gPersonError = -1;
 
-// Writes all of `text` to `descriptor`; what it cannot take is lost.
-void WriteAll(int descriptor, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(descriptor, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
 
 // Stores `path` and `file` in `log` so that a signal handler that reads it
 // meanwhile sees either the empty path or the whole entry: the first byte
@@ -159,7 +150,7 @@ void PrintEndingMessage(const char* format, ...) {
   va_end(again);
   std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
-  if (gPersonError >= 0) WriteAll(gPersonError, text);
+  if (gPersonError >= 0) (void)WriteAllBytes(gPersonError, text.data(), text.size());
 }
 
 void DeleteEmptyLogFiles() {
