@@ -1,6 +1,6 @@
 // A test program's modules back at program start: every state, cache,
-// allocator and hook of each module the program links, and the shared
-// settings.  The test programs' main (test_main.cpp) calls
+// allocator and hook of each module that the program links (the shared
+// settings among them, with common).  The test programs' main (test_main.cpp) calls
 // ResetProgramState before and after every test, so that no test sees what
 // another one left behind.
 //
