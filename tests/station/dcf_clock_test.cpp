@@ -326,8 +326,12 @@ double SecondsBehind(const Reading& r) {
 
 // A clock (python3-serial on the far terminal) sends the record of each
 // second of the system clock as the second begins.  The port stays open
-// between two readings 20 s apart, while the terminal keeps what comes;
-// each reading must still give the clock's time within 1.5 s.
+// between two readings, while the terminal keeps what comes; each reading
+// must still give the clock's time within 1.5 s.  The second reading starts
+// 6 s after the first one ended: one that read the waiting records instead
+// (the ends of the first two to synchronise on, then the third) would give
+// the record of 3 s after the first reading, 6 - 3 = 3 s behind the clock,
+// twice the bound; a gap of 4 s or less would leave it within the bound.
 TEST(RealSerialClock, EachReadingGivesTheClocksNewestRecord) {
   LinkedComPort com1;
   if (!com1.Installed()) GTEST_SKIP() << "socat is not installed";
@@ -338,7 +342,7 @@ TEST(RealSerialClock, EachReadingGivesTheClocksNewestRecord) {
   ASSERT_EQ(line, "ready");
 
   for (int reading = 0; reading < 2; ++reading) {
-    if (reading > 0) std::this_thread::sleep_for(std::chrono::seconds(20));
+    if (reading > 0) std::this_thread::sleep_for(std::chrono::seconds(6));
     const Reading r = Read(ReadDcfClockSerial, 1, 1);
     const double behind = SecondsBehind(r);
     std::cout << "reading " << reading << ": " << behind << " s behind the clock\n";

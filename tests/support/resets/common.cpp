@@ -1,0 +1,4 @@
+#include "common/globals.h"
+#include "support/program_state.h"
+
+void ResetCommonState() { ResetSharedSettings(); }

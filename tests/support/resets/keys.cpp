@@ -1,0 +1,5 @@
+#include "tool/console/keys.h"
+
+#include "support/program_state.h"
+
+void ResetKeysState() { ScreenDumpCounter = 0; }
