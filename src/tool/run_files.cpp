@@ -83,6 +83,8 @@ std::string MarkingLogPath(const char* extension) {
   return DataFilePath(DataDirectory, (std::string(MarkingLogName) + extension).c_str());
 }
 
+void ResetRunFiles() { gRun = RunFileNames{}; }
+
 void SetRunFiles(const ToolRun& run) {
   gRun = RunFileNames{};
   gRun.reference = run.RefFileName;

@@ -43,6 +43,9 @@ std::string MarkingLogPath(const char* extension);
 // DataDirectory) and the inputs as they are now.
 void SetRunFiles(const ToolRun& run);
 
+// Forgets the run's files, as at program start (no run yet).
+void ResetRunFiles();
+
 // Fills `files` (room for MaxRunFileIdentities) with the identities of the
 // run's existing files of `kinds`: each as its name leads now, and the inputs
 // also as they were at SetRunFiles.  Returns their count.

@@ -4,6 +4,9 @@
 #include "support/program_state.h"
 
 void ResetProgramState() {
+#ifdef KESTRIX_TEST_RESETS_TOOL
+  ResetToolState();
+#endif
 #ifdef KESTRIX_TEST_RESETS_KEYS
   ResetKeysState();
 #endif

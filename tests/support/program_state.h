@@ -14,7 +14,8 @@
 void ResetProgramState();
 
 // One module each.
-void ResetKeysState();         // the screen dump numbers
+void ResetToolState();         // the run's files
+void ResetKeysState();         // the screen dump numbers and their check
 void ResetStationState();      // station devices and image files
 void ResetEphemerisState();    // the planetary term buffer
 void ResetCalibrationState();  // tables, caches, work arrays, allocators, fit counter

@@ -2,4 +2,7 @@
 
 #include "support/program_state.h"
 
-void ResetKeysState() { ScreenDumpCounter = 0; }
+void ResetKeysState() {
+  ScreenDumpCounter = 0;
+  SetScreenDumpCheck(nullptr);
+}
