@@ -87,6 +87,10 @@ int AddEndingAction(EndingAction action) {
   return 1;
 }
 
+void ResetEndingActions() {
+  for (std::atomic<EndingAction>& slot : gActions) slot.store(nullptr);
+}
+
 void RemoveEndingAction(EndingAction action) {
   for (std::atomic<EndingAction>& slot : gActions) {
     EndingAction expected = action;

@@ -26,3 +26,7 @@ int AddEndingAction(EndingAction action);
 
 // Takes `action` off the list again; does nothing when it is not on it.
 void RemoveEndingAction(EndingAction action);
+
+// Takes every action off the list, as at program start; the handlers stay
+// installed and run no action until one is added again.
+void ResetEndingActions();

@@ -17,6 +17,7 @@ int gRawFd = -1;
 termios gSaved{};
 termios gRaw{};
 bool gHandlersInstalled = false;
+bool gExitRestores = false;  // LeaveRawMode is registered with atexit
 
 // Also the ending action of the signals that end the program.
 void RestoreSaved() {
@@ -57,7 +58,7 @@ void InstallStopHandler() { InstallIfDefault(SIGTSTP, OnStopSignal, SA_NODEFER |
 void InstallHandlers() {
   if (gHandlersInstalled) return;
   gHandlersInstalled = true;
-  (void)std::atexit(LeaveRawMode);
+  if (!gExitRestores) gExitRestores = std::atexit(LeaveRawMode) == 0;
   (void)AddEndingAction(RestoreSaved);
   InstallStopHandler();
 }
@@ -88,4 +89,9 @@ int EnterRawMode(int fd) {
 void LeaveRawMode() {
   RestoreSaved();
   gRawActive = 0;
+}
+
+void ResetTerminalMode() {
+  LeaveRawMode();
+  gHandlersInstalled = false;
 }

@@ -14,3 +14,8 @@ int EnterRawMode(int fd);
 // Gives the terminal its saved settings back; does nothing when no
 // terminal is in raw mode.
 void LeaveRawMode();
+
+// LeaveRawMode, and the next EnterRawMode adds its ending action again, as
+// at program start (for a program that cleared the ending actions with
+// ResetEndingActions).
+void ResetTerminalMode();

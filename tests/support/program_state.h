@@ -19,6 +19,6 @@ void ResetKeysState();         // the screen dump numbers and their check
 void ResetStationState();      // station devices and image files
 void ResetEphemerisState();    // the planetary term buffer
 void ResetCalibrationState();  // tables, caches, work arrays, allocators, fit counter
-void ResetPlatformState();     // the clock's offset, the printer stream, the serial devices
+void ResetPlatformState();     // the clock's offset, the printer stream, the serial devices, raw mode, the ending actions
 void ResetMessagesState();     // the program's end
 void ResetCommonState();       // the shared settings
