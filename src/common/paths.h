@@ -8,3 +8,6 @@
 // returned (never a path at the filesystem root).  A directory that already
 // ends with '/' gets no second separator.
 std::string DataFilePath(const char* directory, const char* fileName);
+
+// The directory part of `path` with its final '/', or "" for a bare name.
+std::string DirectoryOf(const std::string& path);

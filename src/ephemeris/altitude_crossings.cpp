@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/units.h"
+
 namespace {
 
 // Spacing of the samples, days (one hour): the Sun's and the Moon's altitudes
@@ -17,7 +19,7 @@ constexpr double kExtremeTolerance = 1e-5;
 // An extreme whose parabola through three samples stays this far from h0 is
 // taken not to reach it, radians (0.1 degrees; over two hours the parabola
 // misses the Sun's or the Moon's extreme by less than 0.01 degrees).
-constexpr double kParabolaMargin = 0.1 * 3.14159265358979323846 / 180.0;
+constexpr double kParabolaMargin = 0.1 * RadiansPerDegree;
 constexpr int kMaxSteps = 60;
 
 bool IsBelow(double height) { return height < 0.0; }

@@ -312,6 +312,15 @@ constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 bool IsMissing(double t) { return std::isnan(t); }
 
+// A day number, not a sentinel.
+bool IsDayNumber(double t) { return t >= kFirstDayNumber && t <= kLastDayNumber; }
+
+// The sentinel of the side of the altitude that a body keeps through the
+// window when it crosses it nowhere there.
+double SideThroughWindow(const AltitudeCrossings& c, const Night& night) {
+  return c.Height(night.Start) < 0.0 ? EventAlwaysBelow : EventAlwaysAbove;
+}
+
 // The stretch first searched: a day and a half either side of the middle,
 // and the whole window, from day number 0 on.
 AltitudeCrossings CrossingsNear(const Night& night, const AltitudeCurve& curve, double h0) {
@@ -374,10 +383,7 @@ Span EventsOfSpan(AltitudeCrossings& c, Span span, const Night& night) {
     }
   }
   if (!IsMissing(span.Down) && !IsMissing(span.Up)) return span;
-  if (!crossesInWindow) {
-    const double side = c.Height(night.Start) < 0.0 ? EventAlwaysBelow : EventAlwaysAbove;
-    return {side, side};
-  }
+  if (!crossesInWindow) return {SideThroughWindow(c, night), SideThroughWindow(c, night)};
   return {IsMissing(span.Down) ? EventNotFound : span.Down, IsMissing(span.Up) ? EventNotFound : span.Up};
 }
 
@@ -420,8 +426,7 @@ RiseAndSet MoonRiseAndSetNear(AltitudeCrossings& c, const Night& night) {
   }
   if (!IsMissing(events.Rise) && !IsMissing(events.Set)) return events;
   if (crossesInWindow) return {EventNotFound, EventNotFound};
-  const double side = c.Height(night.Start) < 0.0 ? EventAlwaysBelow : EventAlwaysAbove;
-  return {side, side};
+  return {SideThroughWindow(c, night), SideThroughWindow(c, night)};
 }
 
 // RiseTransitSet's status that the Moon's rising (a day number or a
@@ -519,7 +524,7 @@ constexpr double kModelTolerance = 1e-6;
 // EventNotFound when it is no crossing in direction `rising` at that
 // instant.  A sentinel passes unchanged.
 double OnModel(const AltitudeModel& model, const SunTrack& track, double t, double h0, bool rising) {
-  if (t < 0.0 || t > 99.0) return t;
+  if (!IsDayNumber(t)) return t;
   double h = model.Altitude(t);
   for (int step = 0; step < 3 && std::fabs(h - h0) > kModelTolerance; ++step) {
     const double rate =
@@ -545,13 +550,13 @@ SunEvents SunEventsNear(const Night& night, int sunAltitudeLimit) {
   const Span darkSpan = EventsOfSpan(dark, SpanNear(dark, night.Mid), night);
   // The point of the dark span nearest the middle.
   double around = night.Mid;
-  if (darkSpan.Down >= 0.0 && darkSpan.Down <= 99.0) around = std::max(around, darkSpan.Down);
-  if (darkSpan.Up >= 0.0 && darkSpan.Up <= 99.0) around = std::min(around, darkSpan.Up);
+  if (IsDayNumber(darkSpan.Down)) around = std::max(around, darkSpan.Down);
+  if (IsDayNumber(darkSpan.Up)) around = std::min(around, darkSpan.Up);
   AltitudeCrossings belowHorizon = CrossingsNear(night, track, kSunRiseAltitude);
   const Span horizonSpan = EventsOfSpan(belowHorizon, SpanNear(belowHorizon, around), night);
   return {OnModel(sun, track, horizonSpan.Up, kSunRiseAltitude, true),
-          OnModel(sun, track, horizonSpan.Down, kSunRiseAltitude, false), OnModel(sun, track, darkSpan.Down, limit, false),
-          OnModel(sun, track, darkSpan.Up, limit, true)};
+          OnModel(sun, track, horizonSpan.Down, kSunRiseAltitude, false),
+          OnModel(sun, track, darkSpan.Down, limit, false), OnModel(sun, track, darkSpan.Up, limit, true)};
 }
 
 // The parts of the window in which the Moon is above the horizon.

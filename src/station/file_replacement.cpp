@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "common/paths.h"
 #include "platform/ending_signals.h"
 
 namespace {
@@ -53,13 +54,6 @@ class SignalsHeld {
 void ForgetPendingFile() {
   gPending.store(false);
   RemoveEndingAction(RemovePendingFile);
-}
-
-// The directory part of `path` with its final '/', or "" for a bare name.
-std::string DirectoryOf(const char* path) {
-  const std::string text(path);
-  const std::size_t slash = text.rfind('/');
-  return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
 }
 
 // False when `path` exists and this user (the effective one) could not

@@ -86,7 +86,7 @@ int LogFilesAreFree(const ToolRun& run) {
   for (const char* extension : {".out", ".err"}) {
     const std::string log = MarkingLogPath(extension);
     if (!output.exists && SameLocation(output, LocateFile(log.c_str()))) {
-      std::printf("ERROR: The log file '%s' is an input or the output file!\n", log.c_str());
+      PrintLogFileIsARunFile(log.c_str());
       return 0;
     }
   }

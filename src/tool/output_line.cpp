@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/descriptor_write.h"
+#include "common/paths.h"
 #include "platform/ending_signals.h"
 #include "tool/console/log_files.h"
 #include "tool/run_files.h"
@@ -202,13 +203,12 @@ int CheckOutputFile(const char* name, OutputFile* file) {
     return faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0 ? 1 : 0;
   }
   // A new file: a name with a file part, in a directory that takes it.
-  const std::size_t slash = where.path.rfind('/');
-  if (where.path.empty() || slash == where.path.size() - 1) {
+  const std::string directory = DirectoryOf(where.path);
+  if (where.path.empty() || directory.size() == where.path.size()) {
     errno = ENOENT;
     return 0;
   }
-  const std::string directory = slash == std::string::npos ? "." : where.path.substr(0, slash + 1);
-  return faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 1 : 0;
+  return faccessat(AT_FDCWD, directory.empty() ? "." : directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 1 : 0;
 }
 
 int AppendOutputLine(OutputFile* file, const std::string& line) {

@@ -31,12 +31,6 @@ RunFileNames gRun;
 
 bool Same(const FileIdentity& a, const FileIdentity& b) { return a.device == b.device && a.inode == b.inode; }
 
-// The directory part of `path` with its '/', "" for a bare name.
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // `path` of a file that does not exist with its directory made absolute;
 // as it stands when the directory cannot be resolved.
 std::string AbsoluteNewPath(const std::string& path) {

@@ -335,6 +335,27 @@ struct SkyModel {
 
 // A real crossing: the altitude at t within 0.1 degrees of h0 (degrees), and
 // moving the right way over the two minutes around t.
+// The sky of a window's middle (day number mid) at a site (degrees), with
+// the Earth's series loaded again after the engine freed it, and the Moon's
+// standard altitude there, degrees.
+struct MiddleSky {
+  bool loaded;  // the Earth's series loaded
+  SkyModel sky;
+  double moonH0;
+};
+
+MiddleSky SkyAtMiddle(int year, int month, double latitude, double longitude, double mid) {
+  AllocPlanetTerms();
+  const bool loaded = LoadPlanet(3) == 1;
+  const double tMid = JulianCenturies(JulianDay(year, month, mid));
+  double deltaPsi = 0.0, deltaEpsilon = 0.0;
+  Nutation(tMid, &deltaPsi, &deltaEpsilon);
+  EclipticPosition moonMid{};
+  MoonPosition(tMid, &moonMid);
+  return {loaded, SkyModel{year, month, latitude, longitude, deltaPsi},
+          MoonStandardAltitude(std::asin(6378.14 / moonMid.Distance)) * DegreesPerRadian};
+}
+
 ::testing::AssertionResult IsCrossing(const SkyModel& sky, bool moon, double t, double h0, bool rising) {
   const double h = sky.Altitude(moon, t);
   const double change = sky.Altitude(moon, t + kMinute) - sky.Altitude(moon, t - kMinute);
@@ -357,13 +378,8 @@ struct SweepWindow {
 };
 
 std::vector<SweepWindow> ReadSweep() {
-  std::ifstream in(TestDataPath("night_sweep.txt"));
   std::vector<SweepWindow> windows;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string key;
-    fields >> key;
+  ForEachDataLine("night_sweep.txt", [&windows](const std::string& key, std::istringstream& fields) {
     if (key == "W") {
       windows.emplace_back();
       SweepWindow& w = windows.back();
@@ -378,7 +394,7 @@ std::vector<SweepWindow> ReadSweep() {
       double t = 0.0, rate = 0.0;
       while (fields >> t >> rate) list.emplace_back(t, rate);
     }
-  }
+  });
   return windows;
 }
 
@@ -470,15 +486,10 @@ TEST_F(NightEventsTest, WeeklySweepGivesRealCrossingsOnly) {
     const double start = w.day + 20.0 / 24.0, end = w.day + 28.0 / 24.0, mid = (start + end) / 2.0;
     const Outputs o = Compute(w.year, w.month, start, end, w.latitude, w.longitude);
     ASSERT_EQ(o.result, 1);
-    AllocPlanetTerms();  // the engine freed the series
-    ASSERT_EQ(LoadPlanet(3), 1);
-    const double tMid = JulianCenturies(JulianDay(w.year, w.month, mid));
-    double deltaPsi = 0.0, deltaEpsilon = 0.0;
-    Nutation(tMid, &deltaPsi, &deltaEpsilon);
-    const SkyModel sky{w.year, w.month, w.latitude, w.longitude, deltaPsi};
-    EclipticPosition moonMid{};
-    MoonPosition(tMid, &moonMid);
-    const double moonH0 = MoonStandardAltitude(std::asin(6378.14 / moonMid.Distance)) * DegreesPerRadian;
+    const MiddleSky middle = SkyAtMiddle(w.year, w.month, w.latitude, w.longitude, mid);
+    ASSERT_TRUE(middle.loaded);
+    const SkyModel& sky = middle.sky;
+    const double moonH0 = middle.moonH0;
     const double sunH0 = -0.0145 * DegreesPerRadian;
 
     // What PyEphem expects of each event.
@@ -567,13 +578,8 @@ struct PolarWindow {
 };
 
 std::vector<PolarWindow> ReadPolarSweep() {
-  std::ifstream in(TestDataPath("night_polar_sweep.txt"));
   std::vector<PolarWindow> windows;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string key;
-    fields >> key;
+  ForEachDataLine("night_polar_sweep.txt", [&windows](const std::string& key, std::istringstream& fields) {
     if (key == "P") {
       windows.emplace_back();
       PolarWindow& w = windows.back();
@@ -589,7 +595,7 @@ std::vector<PolarWindow> ReadPolarSweep() {
       double t = 0.0, rate = 0.0;
       while (fields >> t >> rate) list.emplace_back(t, rate);
     }
-  }
+  });
   return windows;
 }
 
@@ -613,15 +619,10 @@ TEST_F(NightEventsTest, PolarSweepSentinelsHoldThroughTheWindow) {
     const double mid = (start + end) / 2.0;
     const Outputs o = ComputeWithLimit(w.year, w.month, start, end, w.latitude, w.longitude, w.limit);
     ASSERT_EQ(o.result, 1);
-    AllocPlanetTerms();  // the engine freed the series
-    ASSERT_EQ(LoadPlanet(3), 1);
-    const double tMid = JulianCenturies(JulianDay(w.year, w.month, mid));
-    double deltaPsi = 0.0, deltaEpsilon = 0.0;
-    Nutation(tMid, &deltaPsi, &deltaEpsilon);
-    const SkyModel sky{w.year, w.month, w.latitude, w.longitude, deltaPsi};
-    EclipticPosition moonMid{};
-    MoonPosition(tMid, &moonMid);
-    const double moonH0 = MoonStandardAltitude(std::asin(6378.14 / moonMid.Distance)) * DegreesPerRadian;
+    const MiddleSky middle = SkyAtMiddle(w.year, w.month, w.latitude, w.longitude, mid);
+    ASSERT_TRUE(middle.loaded);
+    const SkyModel& sky = middle.sky;
+    const double moonH0 = middle.moonH0;
     struct Kind {
       const char* name;
       double engine;

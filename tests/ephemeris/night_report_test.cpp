@@ -444,21 +444,17 @@ struct EveningWindow {
 };
 
 std::vector<EveningWindow> ReadEveningSweep() {
-  std::ifstream in(TestDataPath("night_evening_sweep.txt"));
   std::vector<EveningWindow> windows;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string key, down, up;
+  ForEachDataLine("night_evening_sweep.txt", [&windows](const std::string& key, std::istringstream& fields) {
+    if (key != "E") return;
+    std::string down, up;
     EveningWindow w;
-    fields >> key;
-    if (key != "E") continue;
     fields >> w.year >> w.month >> w.day >> w.hour >> w.minute >> w.hours >> w.limit >> w.latitude >>
         w.longitude >> w.height >> w.below >> down >> w.downRate >> up >> w.upRate >> w.depth >> w.margin;
     w.down = down == "nan" ? NAN : std::stod(down);
     w.up = up == "nan" ? NAN : std::stod(up);
     windows.push_back(w);
-  }
+  });
   return windows;
 }
 

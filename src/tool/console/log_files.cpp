@@ -96,6 +96,10 @@ FileIdentity Redirect(int target, const std::string& path) {
 
 }  // namespace
 
+void PrintLogFileIsARunFile(const char* path) {
+  std::printf("ERROR: The log file '%s' is an input or the output file!\n", path);
+}
+
 int CheckLogFiles(const char* directory, const char* name, const FileIdentity* files, int count) {
   for (const char* extension : {".out", ".err"}) {
     const std::string path = LogPath(directory, name, extension);
@@ -107,7 +111,7 @@ int CheckLogFiles(const char* directory, const char* name, const FileIdentity* f
     }
     for (int i = 0; i < count; ++i) {
       if (Same(status, files[i])) {
-        std::printf("ERROR: The log file '%s' is an input or the output file!\n", path.c_str());
+        PrintLogFileIsARunFile(path.c_str());
         return 0;
       }
     }

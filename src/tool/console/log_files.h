@@ -17,6 +17,11 @@ struct FileIdentity {
 // "ERROR: The log file '<path>' ..." on standard output.
 int CheckLogFiles(const char* directory, const char* name, const FileIdentity* files, int count);
 
+// Prints CheckLogFiles' refusal of the log file `path` that is one of the
+// run's files: "ERROR: The log file '<path>' is an input or the output file!"
+// on standard output.
+void PrintLogFileIsARunFile(const char* path);
+
 // Redirects standard output to "<directory>/<name>.out" and standard error to
 // "<directory>/<name>.err" (an empty directory is the current one), each
 // created or emptied.  A log name is never followed through a link, and a
