@@ -10,8 +10,10 @@
 // drift, degrees per day, -1.5 to 6.0 and -2.5 to 2.5; diameter: degrees, 0 to
 // 20; velocity: km/s, 12 to 72; index: population index, 1.5 to 4.0.
 // Integers take a base prefix (0x hexadecimal, a leading 0 octal); reals are
-// decimal.  Fields after the twelfth are ignored.  A line of more than 65,536
-// bytes is a bad line.
+// decimal.  Fields after the twelfth are ignored.  Lines are read whole, of
+// up to 65,536 bytes each without the line feed (a longer line is a bad
+// line), so the line number in an error message is the file's own: every
+// line counts, comments and blank lines too, and the first is line 1.
 #pragma once
 
 #include "calibration/calibration.h"

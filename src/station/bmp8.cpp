@@ -121,9 +121,9 @@ int WriteBmp8(const char* fileName, int width, int height, const unsigned char* 
     entry[0] = entry[1] = entry[2] = static_cast<std::uint8_t>(i);
   }
 
-  std::string tempName;
-  std::FILE* file = BeginReplacement(fileName, &tempName);
-  if (file == nullptr) return 0;
+  Replacement replacement;
+  if (!BeginReplacement(fileName, &replacement)) return 0;
+  std::FILE* file = replacement.File;
   bool written = true;
   WriteReplacement(file, header, sizeof header, &written);
   const std::uint8_t zeros[4] = {};
@@ -132,7 +132,7 @@ int WriteBmp8(const char* fileName, int width, int height, const unsigned char* 
     WriteReplacement(file, pixels + row * w, w, &written);
     WriteReplacement(file, zeros, pad, &written);
   }
-  return FinishReplacement(file, written, tempName, fileName, fileSize);
+  return FinishReplacement(&replacement, written, fileName, fileSize);
 }
 
 int HalveBmpFile(long system, const char* sourceFile, const char* destFile) {
@@ -168,23 +168,22 @@ int HalveBmpFile(long system, const char* sourceFile, const char* destFile) {
     for (std::size_t j = 0; j < halfWidth; ++j) pixels[i * halfWidth + j] = pixels[2 * i * w + 2 * j];
   }
 
-  std::string tempName;
-  std::FILE* file = BeginReplacement(destFile, &tempName);
-  const long half = file != nullptr
+  Replacement replacement;
+  const long half = BeginReplacement(destFile, &replacement)
                         ? MbufAlloc2d(system, static_cast<long>(halfWidth), static_cast<long>(halfHeight),
                                       ImagingType8Bit, ImagingAttrImage, nullptr)
                         : 0;
   if (half == 0) {
-    AbandonReplacement(file, tempName);
+    AbandonReplacement(&replacement);
     std::free(pixels);
     return 0;
   }
-  // The export writes the temporary file by its name; it reports nothing,
-  // so its size tells whether it was written in full.
-  const bool closed = std::fclose(file) == 0;
+  // The export writes the new file by its name; it reports nothing, so its
+  // size tells whether it was written in full.
+  const bool handedOver = HandOverReplacement(&replacement);
   MbufPut(half, pixels);
   std::free(pixels);
-  MbufExport(tempName.c_str(), ImagingFileBmp, half);
+  if (handedOver) MbufExport(replacement.Path.c_str(), ImagingFileBmp, half);
   MbufFree(half);
-  return FinishReplacement(nullptr, closed, tempName, destFile, Bmp8FileSize(halfWidth, halfHeight));
+  return FinishReplacement(&replacement, handedOver, destFile, Bmp8FileSize(halfWidth, halfHeight));
 }

@@ -36,11 +36,15 @@ unsigned char* ReadBmp8(const char* fileName, int strict, int* width, int* heigh
 
 // fileName: path; width, height: pixels, at least 1; pixels: width x height
 // bytes, rows top-down.  Writes the file through a temporary file in the
-// same directory that replaces it only when complete.  Returns 1 when
-// written; 0 when the arguments are unusable or the file cannot be written
-// in full, in which case an existing file of that name is unchanged.  A
-// read-only file of this user's own is replaced; another user's that this
-// user may not write is not (0).
+// same directory that replaces it only when complete; where the directory
+// allows no new file (this user may not write it), an existing regular file
+// is written in place instead, which is not atomic (see
+// station/file_replacement.h).  Returns 1 when written; 0 when the
+// arguments are unusable or the file cannot be written in full, in which
+// case an existing file of that name is unchanged, or, written in place,
+// may be part-written.  A read-only file of this user's own is replaced;
+// another user's that this user may not write is not (0), nor a symbolic
+// link in a directory that allows no new file.
 int WriteBmp8(const char* fileName, int width, int height, const unsigned char* pixels);
 
 // system: imaging system (platform/imaging.h); sourceFile, destFile: paths,
@@ -48,9 +52,12 @@ int WriteBmp8(const char* fileName, int width, int height, const unsigned char* 
 // resolution, the top-left pixel of each 2 x 2 block (no averaging), as an
 // 8-bit BMP, through a temporary file in destFile's directory (a read-only
 // destFile of this user's own is replaced, another user's that this user
-// may not write is not).  Returns 1 converted; 0 when the source cannot be
-// loaded or the result cannot be written in full (both files are then
-// unchanged); -1 for a file that is not one 8-bit band of 768 x 576,
+// may not write is not); where that directory allows no new file, an
+// existing regular destFile is written in place, which is not atomic
+// (station/file_replacement.h).  Returns 1 converted; 0 when the source
+// cannot be loaded or the result cannot be written in full (both files are
+// then unchanged, except a destFile written in place, which may be
+// part-written); -1 for a file that is not one 8-bit band of 768 x 576,
 // 640 x 480, 384 x 288 or 320 x 240; -2 for a frame already at half
 // resolution (384 or 320 wide).
 int HalveBmpFile(long system, const char* sourceFile, const char* destFile);

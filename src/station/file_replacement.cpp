@@ -1,4 +1,5 @@
-// Temporary files beside their destination, renamed over it when complete.
+// Temporary files beside their destination, renamed over it when complete;
+// the destination written in place where its directory allows no new file.
 #include "station/file_replacement.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
 #include "common/paths.h"
 #include "platform/ending_signals.h"
@@ -67,19 +69,19 @@ bool MayReplace(const char* path) {
   return ::stat(path, &status) == 0 && status.st_uid == ::geteuid();
 }
 
-}  // namespace
-
-std::FILE* BeginReplacement(const char* destName, std::string* tempName) {
-  tempName->clear();
-  if (destName == nullptr || destName[0] == '\0' || !MayReplace(destName)) return nullptr;
-  std::string pattern = DirectoryOf(destName) + kTempName;
-  if (pattern.size() >= sizeof gPendingPath) return nullptr;
-
+// Creates the temporary file of `pattern` (its six X made unique) and its
+// ending action; the stream, or nullptr with *error telling why the file
+// could not be created (0 when it was, but could not be readied).
+std::FILE* BeginTemporaryFile(std::string* pattern, int* error) {
+  *error = 0;
   const SignalsHeld held;
-  const int fd = ::mkstemps(pattern.data(), kTempSuffixLength);
-  if (fd < 0) return nullptr;
-  pattern.copy(gPendingPath, pattern.size());
-  gPendingPath[pattern.size()] = '\0';
+  const int fd = ::mkstemps(pattern->data(), kTempSuffixLength);
+  if (fd < 0) {
+    *error = errno;
+    return nullptr;
+  }
+  pattern->copy(gPendingPath, pattern->size());
+  gPendingPath[pattern->size()] = '\0';
   gPending.store(true);
   // Without a free place in the list of ending actions the file is written
   // all the same; only a signal would then leave it behind.
@@ -94,21 +96,118 @@ std::FILE* BeginReplacement(const char* destName, std::string* tempName) {
   if (::fchmod(fd, static_cast<mode_t>(0666 & ~mask)) == 0) file = ::fdopen(fd, "wb");
   if (file == nullptr) {
     ::close(fd);
-    ::unlink(pattern.c_str());
+    ::unlink(pattern->c_str());
     ForgetPendingFile();
-    return nullptr;
   }
-  *tempName = pattern;
   return file;
+}
+
+// Opens the regular file `path` for writing in place, neither following a
+// symbolic link nor truncating it; a read-only file of this user's own is
+// first given its owner's write permission (taken back when the open still
+// fails).  The descriptor, or -1; *opened: the file's status.
+int OpenInPlace(const char* path, struct stat* opened) {
+  struct stat found {};
+  if (::lstat(path, &found) != 0 || !S_ISREG(found.st_mode)) return -1;
+  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(path, kFlags);
+  if (fd < 0 && errno == EACCES && found.st_uid == ::geteuid() && (found.st_mode & S_IWUSR) == 0) {
+    const mode_t mode = found.st_mode & 07777;
+    if (::fchmodat(AT_FDCWD, path, mode | S_IWUSR, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    fd = ::open(path, kFlags);
+    if (fd < 0) (void)::fchmodat(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW);
+  }
+  if (fd < 0) return -1;
+  if (::fstat(fd, opened) != 0 || opened->st_dev != found.st_dev || opened->st_ino != found.st_ino) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Opens destName in place: a stream of its own for the writes, the
+// descriptor kept for the end.
+bool BeginInPlace(const char* destName, Replacement* replacement) {
+  struct stat opened {};
+  const int fd = OpenInPlace(destName, &opened);
+  if (fd < 0) return false;
+  const int streamFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  // fdopen never truncates, whatever its mode.
+  std::FILE* file = streamFd >= 0 ? ::fdopen(streamFd, "wb") : nullptr;
+  if (file == nullptr) {
+    if (streamFd >= 0) ::close(streamFd);
+    ::close(fd);
+    return false;
+  }
+  replacement->File = file;
+  replacement->InPlace = fd;
+  // A writer that opens by name gets exactly the file opened here through
+  // the descriptor's own name; without /proc, the destination's name.
+  const std::string own = "/proc/self/fd/" + std::to_string(fd);
+  struct stat named {};
+  const bool ownName =
+      ::stat(own.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+  replacement->Path = ownName ? own : destName;
+  return true;
+}
+
+// Ends a write in place: the new content ends where the stream stands, or,
+// when it was written by name after the hand-over, where the file ends; the
+// old content's tail beyond it goes.
+int FinishInPlace(Replacement* replacement, bool written, std::uint64_t size) {
+  std::uint64_t end = 0;
+  if (replacement->File != nullptr) {
+    const off_t position = ::ftello(replacement->File);
+    if (std::fclose(replacement->File) != 0 || position < 0) written = false;
+    end = position < 0 ? 0 : static_cast<std::uint64_t>(position);
+  } else {
+    struct stat status {};
+    if (::fstat(replacement->InPlace, &status) != 0) written = false;
+    end = static_cast<std::uint64_t>(status.st_size);
+  }
+  const bool complete =
+      written && end == size && ::ftruncate(replacement->InPlace, static_cast<off_t>(size)) == 0;
+  const bool closed = ::close(replacement->InPlace) == 0;
+  *replacement = Replacement{};
+  return complete && closed ? 1 : 0;
+}
+
+}  // namespace
+
+bool BeginReplacement(const char* destName, Replacement* replacement) {
+  *replacement = Replacement{};
+  if (destName == nullptr || destName[0] == '\0' || !MayReplace(destName)) return false;
+  std::string pattern = DirectoryOf(destName) + kTempName;
+  if (pattern.size() >= sizeof gPendingPath) return false;
+  int error = 0;
+  std::FILE* file = BeginTemporaryFile(&pattern, &error);
+  if (file != nullptr) {
+    replacement->File = file;
+    replacement->Path = pattern;
+    return true;
+  }
+  // Only where the directory refuses a new entry; other failures (no room,
+  // no such directory) are no reason to give up the atomic road.
+  return (error == EACCES || error == EPERM) && BeginInPlace(destName, replacement);
 }
 
 void WriteReplacement(std::FILE* file, const void* data, std::size_t bytes, bool* written) {
   if (*written && bytes > 0 && std::fwrite(data, 1, bytes, file) != bytes) *written = false;
 }
 
-int FinishReplacement(std::FILE* file, bool written, const std::string& tempName, const char* destName,
-                      std::uint64_t size) {
-  if (file != nullptr && std::fclose(file) != 0) written = false;
+bool HandOverReplacement(Replacement* replacement) {
+  const bool closed = replacement->File == nullptr || std::fclose(replacement->File) == 0;
+  replacement->File = nullptr;
+  // In place the old content goes first, so that the size the writer leaves
+  // tells whether it wrote in full.
+  return closed && (replacement->InPlace < 0 || ::ftruncate(replacement->InPlace, 0) == 0);
+}
+
+int FinishReplacement(Replacement* replacement, bool written, const char* destName, std::uint64_t size) {
+  if (replacement->InPlace >= 0) return FinishInPlace(replacement, written, size);
+  if (replacement->File != nullptr && std::fclose(replacement->File) != 0) written = false;
+  const std::string tempName = replacement->Path;
+  *replacement = Replacement{};
   struct stat status {};
   const bool complete = written && ::stat(tempName.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
                         static_cast<std::uint64_t>(status.st_size) == size;
@@ -119,10 +218,14 @@ int FinishReplacement(std::FILE* file, bool written, const std::string& tempName
   return renamed ? 1 : 0;
 }
 
-void AbandonReplacement(std::FILE* file, const std::string& tempName) {
-  if (file != nullptr) std::fclose(file);
-  if (tempName.empty()) return;
-  const SignalsHeld held;
-  ::unlink(tempName.c_str());
-  ForgetPendingFile();
+void AbandonReplacement(Replacement* replacement) {
+  if (replacement->File != nullptr) std::fclose(replacement->File);
+  if (replacement->InPlace >= 0) {
+    ::close(replacement->InPlace);
+  } else if (!replacement->Path.empty()) {
+    const SignalsHeld held;
+    ::unlink(replacement->Path.c_str());
+    ForgetPendingFile();
+  }
+  *replacement = Replacement{};
 }

@@ -120,16 +120,15 @@ int HalveSegmentFile(const char* sourceFile, const char* destFile) {
   SegmentHeader header{};
   const int status = ReadSegmentHeader(in, &header);
   auto* record = status == 1 ? static_cast<std::uint8_t*>(std::malloc(header.RecordLength + 1)) : nullptr;
-  std::string tempName;
-  std::FILE* out = record != nullptr ? BeginReplacement(destFile, &tempName) : nullptr;
+  Replacement replacement;
   int result = status == 1 ? 0 : status;
-  if (out != nullptr) {
+  if (record != nullptr && BeginReplacement(destFile, &replacement)) {
     bool written = true;
     std::uint64_t size = 0;
-    if (WriteHalvedFile(in, header, record, out, &size, &written)) {
-      result = FinishReplacement(out, written, tempName, destFile, size);
+    if (WriteHalvedFile(in, header, record, replacement.File, &size, &written)) {
+      result = FinishReplacement(&replacement, written, destFile, size);
     } else {
-      AbandonReplacement(out, tempName);
+      AbandonReplacement(&replacement);
     }
   }
   std::free(record);

@@ -27,10 +27,14 @@ struct SegmentRun {
 // starts, lengths and ScaleValue (truncating toward zero) and marks the file
 // halved; the result replaces destFile through a temporary file in its
 // directory (a read-only destFile of this user's own too; another user's
-// that this user may not write is not replaced).  Returns 1 when converted;
-// -2 when the file is already halved (FrameCount > 0; nothing is written);
-// 0 when the source cannot be opened, is cut short or damaged (RunCount
-// outside 0..576, a negative RunLength, lengths summing past RecordLength,
-// FrameCount -32768), or the result cannot be written in full.  On 0 and -2
-// both files are unchanged.
+// that this user may not write is not replaced).  Where that directory
+// allows no new file, an existing regular destFile is written in place,
+// which is not atomic (station/file_replacement.h); the halved records are
+// written behind the reading, so destFile may be the source then too.
+// Returns 1 when converted; -2 when the file is already halved
+// (FrameCount > 0; nothing is written); 0 when the source cannot be opened,
+// is cut short or damaged (RunCount outside 0..576, a negative RunLength,
+// lengths summing past RecordLength, FrameCount -32768), or the result
+// cannot be written in full.  On 0 and -2 both files are unchanged, except
+// a destFile that was being written in place, which may be part-written.
 int HalveSegmentFile(const char* sourceFile, const char* destFile);

@@ -24,6 +24,13 @@ The pixels of a file, as PIL reads them, come from independent_bmp.py read.
   magick8                        ImageMagick -type Palette -compress none
                                  BMP: of 384 x 288: 124-byte header, 256
                                  colours, pixels at byte 1162.
+  magick8v4                      as magick8, with -intent undefined, so
+                                 that ImageMagick writes the 108-byte
+                                 header (version 4): pixels at 1146.
+  magick8core                    ImageMagick -type Palette BMP2: of
+                                 384 x 288: the 12-byte header of the
+                                 oldest files (16-bit width and height,
+                                 3-byte colours), pixels at 794.
   magick4, magick4full           ImageMagick 4-bit palette files (16 greys)
                                  of 384 x 288 and 768 x 576.
   rle8                           ImageMagick -type Palette -compress RLE
@@ -103,6 +110,11 @@ def write(directory, name):
         os.remove(png)
     elif name == "magick8":
         magick(path, name, 384, 288, 256, ["-type", "Palette", "-compress", "none"], "BMP:")
+    elif name == "magick8v4":
+        magick(path, name, 384, 288, 256, ["-type", "Palette", "-compress", "none", "-intent", "undefined"],
+               "BMP:")
+    elif name == "magick8core":
+        magick(path, name, 384, 288, 256, ["-type", "Palette"], "BMP2:")
     elif name == "magick4":
         magick(path, name, 384, 288, 16, ["-type", "Palette"], "BMP3:")
     elif name == "magick4full":

@@ -169,6 +169,110 @@ INSTANTIATE_TEST_SUITE_P(Files, IndependentFiles,
                                            IndependentCase{"PaddedRowsNotStrict", "grey10", 0, 10, 7}),
                          CaseName());
 
+// Versions of the information header, by its size at byte 14.  Those of
+// 40, 52, 56, 108 and 124 bytes hold the same fields up to byte 54 (52 adds
+// the red, green and blue masks, 56 also the alpha mask, which an
+// uncompressed file does not use; 108 and 124 add more behind them), so
+// every reader of 8-bit frames takes them alike: ReadBmp8, and the imaging
+// layer's import and header inquiry (which LoadDarkfield, HalveBmpFile and
+// the tool's image use).  The 12-byte header of the oldest files (16-bit
+// width and height at 18 and 20, 3-byte colours) is refused.
+struct HeaderCase {
+  std::string name;
+  const char* scriptFile;  // file of station_bmp.py
+  std::size_t masks;       // bytes of colour masks put in by hand behind its 40-byte header
+  std::uint32_t infoSize;  // the information header's size in the file read
+  bool read;               // false: refused
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
+
+// The 40-byte-header file `file` with `masks` bytes of colour masks
+// inserted at byte 54, behind the information header: red 0x00FF0000,
+// green 0x0000FF00, blue 0x000000FF and alpha 0xFF000000, 4 bytes each,
+// little-endian, as many as fit.  The header's size at 14 becomes
+// 40 + masks, and the file size at 2 and the pixel offset at 10 grow by
+// masks; the colour table and the rows follow unchanged.
+std::string WithColourMasks(const std::string& file, std::size_t masks) {
+  std::string extra(16, '\0');
+  PutLe(&extra, 0, 0x00FF0000U, 4);
+  PutLe(&extra, 4, 0x0000FF00U, 4);
+  PutLe(&extra, 8, 0x000000FFU, 4);
+  PutLe(&extra, 12, 0xFF000000U, 4);
+  std::string out = file.substr(0, 54) + extra.substr(0, masks) + file.substr(54);
+  PutLe(&out, 2, static_cast<std::uint32_t>(out.size()), 4);
+  PutLe(&out, 10, 1078 + static_cast<std::uint32_t>(masks), 4);
+  PutLe(&out, 14, 40 + static_cast<std::uint32_t>(masks), 4);
+  return out;
+}
+
+std::uint32_t InfoHeaderSize(const std::string& file) {
+  const auto* p = reinterpret_cast<const unsigned char*>(file.data()) + 14;
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+class InformationHeaders : public ImagingTest, public ::testing::WithParamInterface<HeaderCase> {
+ protected:
+  TempDir dir_;
+};
+
+TEST_P(InformationHeaders, AreReadAlikeByEveryReaderOfEightBitFrames) {
+  const HeaderCase& c = GetParam();
+  std::string path = StationBmp(dir_, c.scriptFile);
+  ASSERT_FALSE(path.empty()) << "python3-pil and ImageMagick are needed";
+  if (c.masks > 0) {
+    const std::string source = ReadFileBytes(path);
+    ASSERT_EQ(InfoHeaderSize(source), 40U);
+    path = dir_.File("masks.bmp");
+    WriteFileBytes(path, WithColourMasks(source, c.masks));
+  }
+  ASSERT_EQ(InfoHeaderSize(ReadFileBytes(path)), c.infoSize) << "the writer wrote another header";
+  MappControl(ImagingErrorPrint, ImagingPrintDisable);
+  int width = -1;
+  int height = -1;
+  unsigned char* pixels = ReadBmp8(path.c_str(), 1, &width, &height);
+  const long buf = MbufImport(path.c_str(), ImagingFileBmp, ImagingImportNewBuffer, sys_, nullptr);
+  const long inquiredWidth = MbufDiskInquire(path.c_str(), ImagingSizeX, nullptr);
+  if (!c.read) {
+    EXPECT_EQ(pixels, nullptr);
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(buf, 0);
+    EXPECT_EQ(inquiredWidth, 0);
+    std::free(pixels);
+    if (buf != 0) MbufFree(buf);
+    return;
+  }
+  // The pixels as ImageMagick reads them (PIL 9 reads neither 52 nor 56).
+  const std::string grey = dir_.File("pixels.gray");
+  ASSERT_EQ(RunQuietly("convert " + path + " -depth 8 gray:" + grey), 0);
+  const std::vector<std::uint8_t> expected = FileBytes(grey);
+  ASSERT_EQ(expected.size(), 384U * 288U);
+
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(width, 384);
+  EXPECT_EQ(height, 288);
+  EXPECT_TRUE(Take(pixels, width, height) == expected) << "ReadBmp8 gives other pixels";
+  ASSERT_NE(buf, 0);
+  EXPECT_EQ(MbufInquire(buf, ImagingSizeX, nullptr), 384);
+  EXPECT_EQ(MbufInquire(buf, ImagingSizeY, nullptr), 288);
+  EXPECT_EQ(MbufInquire(buf, ImagingSizeBand, nullptr), 1);
+  EXPECT_EQ(MbufInquire(buf, ImagingSizeBit, nullptr), 8);
+  EXPECT_TRUE(Pixels(buf) == expected) << "the import gives other pixels";
+  MbufFree(buf);
+  EXPECT_EQ(inquiredWidth, 384);
+  EXPECT_EQ(MbufDiskInquire(path.c_str(), ImagingSizeY, nullptr), 288);
+  EXPECT_EQ(MbufDiskInquire(path.c_str(), ImagingSizeBit, nullptr), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, InformationHeaders,
+                         ::testing::Values(HeaderCase{"Pil40", "grey384", 0, 40, true},
+                                           HeaderCase{"ByHand52WithColourMasks", "grey384", 12, 52, true},
+                                           HeaderCase{"ByHand56WithAlphaMask", "grey384", 16, 56, true},
+                                           HeaderCase{"MagickVersion4Of108", "magick8v4", 0, 108, true},
+                                           HeaderCase{"MagickVersion5Of124", "magick8", 0, 124, true},
+                                           HeaderCase{"MagickCore12Refused", "magick8core", 0, 12, false}),
+                         CaseName());
+
 // A grey file of width x height by BuildBmp with its pixels moved to
 // `offset` (the bytes in between zero).
 std::string FileWithPixelsAt(int width, int height, std::size_t offset) {

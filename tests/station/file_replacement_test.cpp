@@ -1,6 +1,7 @@
 // How the three writers that replace a file (WriteBmp8, HalveBmpFile,
 // HalveSegmentFile) treat their destination: a read-only file of the user's
-// own, another user's file that the user may not write, a name of the
+// own, another user's file that the user may not write, a directory that
+// allows no new file (the destination written in place), a name of the
 // longest length a directory entry allows, and a signal that ends the
 // program while the new file is being written.
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <set>
 #include <string>
@@ -110,11 +112,18 @@ class FileReplacement : public ImagingTest, public ::testing::WithParamInterface
 };
 
 // Runs `action` in a child process: as the user "nobody" when the tests run
-// as root (root may write any file), else as this user.  Its result, or
-// -100 when the child did not end normally.
-int AsOrdinaryUser(const std::function<int()>& action) {
+// as root (root may write any file and create files in any directory), else
+// as this user; with fileSizeLimit its files cannot grow beyond that many
+// bytes (SIGXFSZ ignored, so that the write fails with EFBIG).  Its result,
+// or -100 when the child did not end normally.
+int AsOrdinaryUser(const std::function<int()>& action, rlim_t fileSizeLimit = RLIM_INFINITY) {
   const pid_t child = ::fork();
   if (child == 0) {
+    if (fileSizeLimit != RLIM_INFINITY) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(98);
+    }
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
     ::_exit(action() + 10);
   }
@@ -162,6 +171,99 @@ TEST_P(FileReplacement, RefusesAnotherUsersDestinationThatTheUserMayNotWrite) {
   struct stat status {};
   ASSERT_EQ(::stat(dest.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0444U);
+}
+
+// A directory in which the user may not create a file (0555; the writer
+// runs as "nobody" when the tests run as root) holds destinations longer
+// than the new file: one that anyone may write, and a read-only one of the
+// writer's own.  Each is written in place: it ends with exactly the new
+// file's bytes and keeps its mode, the read-only one with its owner's write
+// permission added; no other entry appears.
+TEST_P(FileReplacement, WritesADestinationInPlaceWhereTheDirectoryAllowsNoNewFile) {
+  const std::string fresh = dir_.File("fresh");
+  ASSERT_EQ(Write(fresh), 1);
+  const std::string expected = ReadFileBytes(fresh);
+  ASSERT_EQ(expected.size(), GetParam().writtenBytes);
+  ASSERT_EQ(::unlink(fresh.c_str()), 0);
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool writersOwn;
+    mode_t modeAfter;
+  } dests[] = {{"writable", 0666, false, 0666}, {"own-read-only", 0444, true, 0644}};
+  for (const auto& d : dests) {
+    const std::string dest = dir_.File(d.name);
+    WriteFileBytes(dest, std::string(200000, 'x'));
+    if (d.writersOwn && ::geteuid() == 0) {
+      ASSERT_EQ(::chown(dest.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(dest.c_str(), d.mode), 0);
+  }
+  const std::set<std::string> names = DirectoryEntries(dir_.path());
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
+  std::vector<int> results;
+  for (const auto& d : dests) results.push_back(AsOrdinaryUser([&] { return Write(dir_.File(d.name)); }));
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0700), 0);
+  for (std::size_t i = 0; i < std::size(dests); ++i) {
+    SCOPED_TRACE(dests[i].name);
+    const std::string dest = dir_.File(dests[i].name);
+    EXPECT_EQ(results[i], 1);
+    EXPECT_TRUE(ReadFileBytes(dest) == expected) << "the destination does not hold the new file";
+    struct stat status {};
+    ASSERT_EQ(::stat(dest.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, dests[i].modeAfter);
+  }
+  EXPECT_EQ(DirectoryEntries(dir_.path()), names);
+}
+
+// The same directory: a write that fails part-way (the file may not grow
+// past kFileSizeLimit) is a failure, and a symbolic link is not written
+// through (the temporary-file road would replace the link, not its target).
+TEST_P(FileReplacement, InPlaceAFailedWriteGivesZeroAndALinkIsNotFollowed) {
+  const std::string dest = dir_.File("dest");
+  WriteFileBytes(dest, "the old file");
+  ASSERT_EQ(::chmod(dest.c_str(), 0666), 0);
+  const std::string link = dir_.File("link");
+  ASSERT_EQ(::symlink("dest", link.c_str()), 0);
+  const Snapshot before = Take(dest);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
+  const int linkResult = AsOrdinaryUser([&] { return Write(link); });
+  const Snapshot afterLink = Take(dest);
+  const int cutResult = AsOrdinaryUser([&] { return Write(dest); }, kFileSizeLimit);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0700), 0);
+  EXPECT_EQ(linkResult, 0);
+  EXPECT_EQ(afterLink.names, before.names);
+  EXPECT_EQ(afterLink.dest, before.dest);
+  EXPECT_EQ(cutResult, 0);
+  EXPECT_EQ(DirectoryEntries(dir_.path()), before.names);
+}
+
+// A segment file halved in place of itself in such a directory: the halved
+// records are written behind the reading, never ahead of it.
+TEST(FileReplacementInPlace, HalveSegmentFileMayReplaceItsOwnSource) {
+  TempDir dir;
+  // 1000 frames, far more than a stream reads ahead: FrameCount -1000,
+  // RecordLength 30, three runs (0, 10), (10, 10), (20, 10), ScaleValue 288;
+  // record r holds the bytes 30r .. 30r + 29 (mod 256).
+  std::string file = std::string("\x18\xfc\x1e\x00\x03\x00\x20\x01", 8) +
+                     std::string("\x00\x00\x0a\x00\x0a\x00\x0a\x00\x14\x00\x0a\x00", 12);
+  for (int i = 0; i < 1000 * 30; ++i) file.push_back(static_cast<char>(i));
+  // By hand: +1000, record length 5 + 5, two runs (0, 5) and (10, 5), 144;
+  // from each record the bytes 0, 2, 4, 6, 8 and 20, 22, 24, 26, 28.
+  std::string expected =
+      std::string("\xe8\x03\x0a\x00\x02\x00\x90\x00", 8) + std::string("\x00\x00\x05\x00\x0a\x00\x05\x00", 8);
+  for (int r = 0; r < 1000; ++r) {
+    for (const int k : {0, 2, 4, 6, 8, 20, 22, 24, 26, 28}) expected.push_back(static_cast<char>(30 * r + k));
+  }
+  const std::string path = dir.File("frames.seg");
+  WriteFileBytes(path, file);
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+  const int result = AsOrdinaryUser([&] { return HalveSegmentFile(path.c_str(), path.c_str()); });
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(ReadFileBytes(path) == expected) << "the file does not hold the halved frames";
+  EXPECT_EQ(DirectoryEntries(dir.path()), std::set<std::string>{"frames.seg"});
 }
 
 // 255 bytes, the longest name of a directory entry (NAME_MAX on Linux).

@@ -122,6 +122,29 @@ TEST_F(CtrlBreak, ALaterPairKeepsTheActionInstalledThen) {
   EXPECT_EQ(InstalledHandler(), &OtherBreak);
 }
 
+// An action that the program installs while the guard is on is replaced by
+// the null handler again on the next disable, and the restore still gives
+// back the action found first, with its flags and mask.
+TEST_F(CtrlBreak, DisableAfterAnotherActionWasInstalledPutsTheNullHandlerBack) {
+  DisableCtrlBreak();
+  struct sigaction other {};
+  other.sa_handler = OtherBreak;
+  sigemptyset(&other.sa_mask);
+  ASSERT_EQ(sigaction(SIGINT, &other, nullptr), 0);
+  DisableCtrlBreak();
+  EXPECT_EQ(InstalledHandler(), &NullBreakHandler);
+  raise(SIGINT);
+  EXPECT_EQ(gBreaks, 0);
+  RestoreCtrlBreak();
+  struct sigaction now {};
+  ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, &CountBreak);
+  EXPECT_EQ(now.sa_flags & (SA_RESTART | SA_NODEFER | SA_SIGINFO | SA_RESETHAND), SA_RESTART | SA_NODEFER);
+  EXPECT_EQ(sigismember(&now.sa_mask, SIGUSR1), 1);
+  raise(SIGINT);
+  EXPECT_EQ(gBreaks, 1);
+}
+
 TEST_F(CtrlBreak, RestoreWithoutDisableKeepsTheCurrentAction) {
   RestoreCtrlBreak();
   EXPECT_EQ(InstalledHandler(), &CountBreak);
