@@ -144,7 +144,7 @@ int RunKestrix(int argc, char** argv) {
     if (appended == OutputRefused) {
       PrintInvalidOutputName(run.OutputFileName);
     } else {
-      std::printf("ERROR: Could not write to the output file '%s'!\n", run.OutputFileName);
+      PrintMessageText("ERROR: Could not write to the output file '%s'!\n", run.OutputFileName);
     }
     return PressAnyKeyAndFail();
   }
