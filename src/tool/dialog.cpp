@@ -91,8 +91,8 @@ int ChooseFileNames(int argc, char** argv, ToolRun* run) {
   }
   for (int i = 1; i < argc; ++i) {
     if (std::strlen(argv[i]) >= TextBufferSize) {
-      PrintMessageText("ERROR: The file name '%.*s...' is longer than %zu characters!\n", ShownLength(argv[i], 40),
-                  argv[i], TextBufferSize - 1);
+      PrintMessageText("ERROR: The file name '%.*s...' is longer than %zu characters!\n",
+                       ShownLength(argv[i], 40), argv[i], TextBufferSize - 1);
       return 0;
     }
   }

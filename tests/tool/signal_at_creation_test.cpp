@@ -74,12 +74,13 @@ class CreationRun : public testing::Test {
     ASSERT_GE(nothing, 0);
     ASSERT_EQ(write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     const int socket = sockets[1];
-    pid_ = StartKestrix(args, dir.path().string(), in[0], nothing, [socket, syscallNumber] {
+    const ChildSetup listen = [socket, syscallNumber] {
       const int descriptor = InstallSyscallListener(syscallNumber);
       if (descriptor < 0) _exit(123);
       SendDescriptor(socket, descriptor);
       close(descriptor);
-    }, nothing);
+    };
+    pid_ = StartKestrix(args, dir.path().string(), in[0], nothing, listen, nothing);
     close(sockets[1]);
     close(in[0]);
     close(nothing);
