@@ -1,5 +1,7 @@
 #include "platform/ending_signals.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -44,14 +46,21 @@ void OnEndingSignal(int signal) {
   errno = savedErrno;
 }
 
-void InstallHandlers() {
+sigset_t EndingSet() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  ForEachEndingSignal([&](int signal) { (void)sigaddset(&ending, signal); });
+  return ending;
+}
+
+}  // namespace
+
+void InstallEndingHandlers() {
   if (gHandlersInstalled) return;
   gHandlersInstalled = true;
   // While the actions run, a second ending signal waits: the actions run
   // once, and the first signal ends the program.
-  sigset_t ending;
-  sigemptyset(&ending);
-  ForEachEndingSignal([&](int signal) { (void)sigaddset(&ending, signal); });
+  const sigset_t ending = EndingSet();
   ForEachEndingSignal([&](int signal) {
     struct sigaction old {};
     if (sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
@@ -70,7 +79,13 @@ void InstallHandlers() {
   });
 }
 
-}  // namespace
+EndingSignalsHeld::EndingSignalsHeld() {
+  const sigset_t ending = EndingSet();
+  sigemptyset(&saved_);
+  (void)pthread_sigmask(SIG_BLOCK, &ending, &saved_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { (void)pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
 int AddEndingAction(EndingAction action) {
   if (action == nullptr) return 0;
@@ -82,7 +97,7 @@ int AddEndingAction(EndingAction action) {
     free = i;
   }
   if (free < 0) return 0;
-  InstallHandlers();
+  InstallEndingHandlers();
   gActions[free].store(action);
   return 1;
 }

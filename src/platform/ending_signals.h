@@ -12,6 +12,8 @@
 // allocation, no locks).
 #pragma once
 
+#include <csignal>
+
 // Work for the ending of the program by a signal.
 using EndingAction = void (*)();
 
@@ -30,3 +32,25 @@ void RemoveEndingAction(EndingAction action);
 // Takes every action off the list, as at program start; the handlers stay
 // installed and run no action until one is added again.
 void ResetEndingActions();
+
+// Installs the handlers as the first AddEndingAction does, for a program
+// that wants them in place before it has any action to add.
+void InstallEndingHandlers();
+
+// Holds the ending signals back in the calling thread for its life: one that
+// comes meanwhile waits and is taken when the object goes.  Around the
+// making of a file and the adding of the action that removes it again, so
+// that a signal finds either no file or the action in place.  Other threads
+// may still take a signal meanwhile: a program makes its files while it
+// runs in one thread.  Hold nothing that can block for long (a write to a
+// pipe, an open of a FIFO): Ctrl-C would wait as long.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;  // the mask before, given back at the end
+};

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/globals.h"
+#include "tool/console/cp437.h"
 #include "tool/console/keys.h"
 #include "tool/console/log_files.h"
 
@@ -90,8 +91,8 @@ int ChooseFileNames(int argc, char** argv, ToolRun* run) {
   }
   for (int i = 1; i < argc; ++i) {
     if (std::strlen(argv[i]) >= TextBufferSize) {
-      std::printf("ERROR: The file name '%.*s...' is longer than %zu characters!\n", ShownLength(argv[i], 40),
-                  argv[i], TextBufferSize - 1);
+      PrintMessageText("ERROR: The file name '%.*s...' is longer than %zu characters!\n",
+                       ShownLength(argv[i], 40), argv[i], TextBufferSize - 1);
       return 0;
     }
   }

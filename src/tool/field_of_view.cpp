@@ -5,6 +5,7 @@
 #include "calibration/geometry/horizontal.h"
 #include "calibration/plate.h"
 #include "common/globals.h"
+#include "tool/console/cp437.h"
 #include "tool/output_line.h"
 
 void BorderPoint(int index, int width, int height, int* x, int* y) {
@@ -59,7 +60,8 @@ int AppendBorderLine(const PlateSolution* record, const char* header, OutputFile
     line += point;
   }
   line += '\n';
-  std::printf("Result: %s", line.c_str());
+  // The camera name in it as typed; the file gets its bytes unchanged.
+  PrintMessageText("Result: %s", line.c_str());
   std::fflush(stdout);
 
   return AppendOutputLine(output, line);

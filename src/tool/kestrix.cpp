@@ -14,6 +14,7 @@
 #include "calibration/geometry/sphere.h"
 #include "calibration/refstar_file/refstars.h"
 #include "common/globals.h"
+#include "platform/ending_signals.h"
 #include "tool/console/cp437.h"
 #include "tool/console/keys.h"
 #include "tool/console/log_files.h"
@@ -105,6 +106,9 @@ int RunKestrix(int argc, char** argv) {
   // A write beyond a file-size limit fails as any other write does, instead
   // of ending the program in the middle of the line.
   (void)std::signal(SIGXFSZ, SIG_IGN);
+  // Every file that the run makes is made with the handlers in place, so
+  // that the actions which remove it can run.
+  InstallEndingHandlers();
   StartupHook();
   if (argc < 2 || argc > 4) {
     PrintUsage();
@@ -140,7 +144,7 @@ int RunKestrix(int argc, char** argv) {
     if (appended == OutputRefused) {
       PrintInvalidOutputName(run.OutputFileName);
     } else {
-      std::printf("ERROR: Could not write to the output file '%s'!\n", run.OutputFileName);
+      PrintMessageText("ERROR: Could not write to the output file '%s'!\n", run.OutputFileName);
     }
     return PressAnyKeyAndFail();
   }

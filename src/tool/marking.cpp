@@ -283,9 +283,17 @@ void DisplayShowHook(long /*display*/) {}
 
 int MarkFieldOfView(PlateSolution* record, const char* imageFileName, OutputFile* output,
                     const char* header) {
-  OpenLogFiles(DataDirectory, MarkingLogName);
-  // A signal that ends the run leaves no empty log file behind.
-  (void)AddEndingAction(DeleteEmptyLogFiles);
+  // What waits for standard output is written before the signals are held
+  // (a pipe may keep the write waiting).
+  std::fflush(stdout);
+  std::fflush(stderr);
+  {
+    // A signal that ends the run leaves no empty log file behind, also one
+    // that comes as the files are made.
+    const EndingSignalsHeld held;
+    OpenLogFiles(DataDirectory, MarkingLogName);
+    (void)AddEndingAction(DeleteEmptyLogFiles);
+  }
 
   MarkingObjects objects{};
   objects.application = MappAlloc(M_DEFAULT, nullptr);

@@ -42,9 +42,30 @@ int OpenExisting(const char* name) {
   return descriptor;
 }
 
+// Notes the file that this run created at `path`, open at `descriptor`, for
+// its removal on a signal or a lost display (in place of a file noted
+// before).  With the ending signals held.
+void NoteCreated(const std::string& path, int descriptor) {
+  gCreatedDescriptor.store(-1);
+  RemoveEndingAction(AbandonOutputFile);
+  if (path.size() >= sizeof gCreatedPath) return;
+  std::strcpy(gCreatedPath, path.c_str());
+  gCreatedDescriptor.store(descriptor);
+  (void)AddEndingAction(AbandonOutputFile);
+}
+
+// Forgets the created file open at `descriptor`, when it is the one noted.
+void ForgetCreated(int descriptor) {
+  int noted = descriptor;
+  if (descriptor >= 0 && gCreatedDescriptor.compare_exchange_strong(noted, -1)) {
+    RemoveEndingAction(AbandonOutputFile);
+  }
+}
+
 // Opens `name` for appending, creating the file where the name leads (also
 // at the target of a link to a missing file) when there is none; *created
-// is where it was created, empty when the file existed.
+// is where it was created, empty when the file existed.  A file created is
+// noted (NoteCreated) before an ending signal can come.
 int OpenForAppend(const char* name, std::string* created) {
   created->clear();
   for (int tries = 0; tries < OpenTries; ++tries) {
@@ -55,9 +76,11 @@ int OpenForAppend(const char* name, std::string* created) {
       if (descriptor >= 0 || errno != ENOENT) return descriptor;
       continue;
     }
+    const EndingSignalsHeld held;
     const int descriptor =
         open(where.path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor >= 0) {
+      NoteCreated(where.path, descriptor);
       *created = where.path;
       return descriptor;
     }
@@ -83,38 +106,40 @@ bool EmptyUnderItsName(int descriptor, const char* path) {
          S_ISREG(named.st_mode) && SameFile(held, named);
 }
 
+// How long an ending program waits for another program's lock of the file
+// that it created, in steps of 10 ms: 2 s.
+constexpr int EndingLockSteps = 200;
+
+// Takes the lock of `descriptor` without waiting long: an ending program
+// tries again every 10 ms, at most EndingLockSteps times.  True when it has
+// the lock, or when the file system has no locks (as Lock goes on unlocked).
+bool LockWithinAWhile(int descriptor) {
+  for (int step = 0; step < EndingLockSteps; ++step) {
+    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return true;
+    const timespec pause{0, 10'000'000};
+    (void)nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
 // Removes the file at `descriptor` when it is empty under `path`, under the
-// lock.  wait: false to give up at once when another process holds the lock
-// (an ending program does not wait).
+// lock.  wait: false for an ending program, which waits for another
+// program's lock a while only (LockWithinAWhile) and else leaves the file.
 void RemoveWhenEmpty(int descriptor, const char* path, bool wait) {
   if (wait) {
     Lock(descriptor);
-  } else if (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+  } else if (!LockWithinAWhile(descriptor)) {
     return;
   }
   if (EmptyUnderItsName(descriptor, path)) (void)unlink(path);
   (void)flock(descriptor, LOCK_UN);
 }
 
-void Track(const OutputFile& file) {
-  gCreatedDescriptor.store(-1);
-  if (file.created.empty() || file.created.size() >= sizeof gCreatedPath) return;
-  std::strcpy(gCreatedPath, file.created.c_str());
-  gCreatedDescriptor.store(file.descriptor);
-  (void)AddEndingAction(AbandonOutputFile);
-}
-
-void Untrack() {
-  gCreatedDescriptor.store(-1);
-  RemoveEndingAction(AbandonOutputFile);
-}
-
 // Opens the file of `file` for the write; false when it cannot be opened.
 bool Open(OutputFile* file) {
   file->descriptor = OpenForAppend(file->name, &file->created);
-  if (file->descriptor < 0) return false;
-  Track(*file);
-  return true;
+  return file->descriptor >= 0;
 }
 
 // Under the lock: makes `file` lead to what its name leads to now, opening
@@ -130,11 +155,10 @@ bool Reattach(OutputFile* file) {
     const int descriptor = OpenForAppend(file->name, &created);
     if (descriptor < 0) return false;
     (void)flock(file->descriptor, LOCK_UN);
-    Untrack();
+    ForgetCreated(file->descriptor);
     (void)close(file->descriptor);
     file->descriptor = descriptor;
     file->created = created;
-    Track(*file);
     Lock(file->descriptor);
   }
   return true;
@@ -176,7 +200,7 @@ bool WriteWhole(int descriptor, const std::string& bytes) {
 // Under the lock, which it gives up: closes the file, removing it when this
 // run created it and it is still empty.
 void Refuse(OutputFile* file) {
-  Untrack();
+  ForgetCreated(file->descriptor);
   if (!file->created.empty() && EmptyUnderItsName(file->descriptor, file->created.c_str())) {
     (void)unlink(file->created.c_str());
   }
@@ -231,7 +255,7 @@ int AppendOutputLine(OutputFile* file, const std::string& line) {
 
 int CloseOutputFile(OutputFile* file) {
   if (file->descriptor < 0) return 0;
-  Untrack();
+  ForgetCreated(file->descriptor);
   if (!file->created.empty()) RemoveWhenEmpty(file->descriptor, file->created.c_str(), true);
   const int result = close(file->descriptor);
   file->descriptor = -1;

@@ -2,9 +2,12 @@
 // whole or not at all.  The line is built in memory and appended with one
 // write when the run ends well; the file is opened, or created, only for
 // that write, so that a run that ends any other way (an error, Ctrl-C, a
-// signal, even SIGKILL, a lost display) leaves the file as it was and a
-// missing output file missing.  A file created for a write that then fails
-// is removed again.
+// signal, a lost display) leaves the file as it was and a missing output
+// file missing.  A file created for a write that then fails is removed
+// again, and so is one that a signal finds still empty: the ending signals
+// are held from the creating open until the file is noted for removal.
+// Only SIGKILL, which cannot be held, leaves a new file empty, when it comes
+// between the creating open and the write.
 //
 // Several runs may append to one file at once: each append, and the roll-back
 // of a failed one, happens under an exclusive lock of the file (flock), so
@@ -50,8 +53,10 @@ int AppendOutputLine(OutputFile* file, const std::string& line);
 // failed.
 int CloseOutputFile(OutputFile* file);
 
-// For a program that ends where it stands (a lost display): removes the
-// output file as CloseOutputFile would, leaving it open.  Async-signal-safe.
+// For a program that ends where it stands (a lost display, a signal):
+// removes the output file as CloseOutputFile would, leaving it open; when
+// another program holds the file's lock, it waits for it about 2 s at most
+// and else leaves the file.  Async-signal-safe.
 void AbandonOutputFile();
 
 // Prints "ERROR: The output file name '<name>' is invalid!" with

@@ -83,6 +83,41 @@ TEST(EndingSignals, LeaveAnIgnoredSignalAlone) {
   ASSERT_TRUE(WIFEXITED(status));
 }
 
+// A signal that comes while the ending signals are held waits: the work
+// after it is done, and the action added meanwhile runs when the hold ends;
+// the mask is then as before (SIGUSR1 stays blocked, as it was).
+TEST(EndingSignals, HeldWaitUntilTheHoldEnds) {
+  int status = 0;
+  const std::string written = RunChild(
+      [] {
+        {
+          const EndingSignalsHeld held;
+          raise(SIGTERM);
+          WriteB();
+          AddEndingAction(WriteA);
+        }
+        WriteC();
+      },
+      &status);
+  EXPECT_EQ(written, "BA");
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+
+  const std::string kept = RunChild(
+      [] {
+        sigset_t user;
+        sigemptyset(&user);
+        sigaddset(&user, SIGUSR1);
+        (void)sigprocmask(SIG_BLOCK, &user, nullptr);
+        { const EndingSignalsHeld held; }
+        sigset_t now;
+        (void)sigprocmask(SIG_BLOCK, nullptr, &now);
+        if (sigismember(&now, SIGUSR1) == 1 && sigismember(&now, SIGTERM) == 0) WriteA();
+      },
+      &status);
+  EXPECT_EQ(kept, "A");
+}
+
 TEST(EndingSignals, TakeNoMoreActionsThanThereArePlaces) {
   int status = 0;
   const std::string written = RunChild(

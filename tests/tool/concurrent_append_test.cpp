@@ -14,12 +14,6 @@
 // limit of the first run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -41,6 +35,7 @@
 #include "support/temp_dir.h"
 #include "tool/run_kestrix.h"
 #include "tool/small_file_system.h"
+#include "tool/syscall_listener.h"
 
 namespace {
 
@@ -49,72 +44,6 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 const std::string kExample = std::string(KESTRIX_EXAMPLES_DIR) + "/pal-camera.ref";
-
-#if defined(__x86_64__)
-constexpr unsigned kAuditArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr unsigned kAuditArch = AUDIT_ARCH_AARCH64;
-#else
-constexpr unsigned kAuditArch = 0;
-#endif
-
-// Installs the filter that hands write(fd > 2) to a listener; returns the
-// listener's descriptor, or -1.
-int InstallWriteListener() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-      BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 3, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
-  return static_cast<int>(
-      syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
-}
-
-// A message of one byte with room for one descriptor beside it, for
-// passing a descriptor over a Unix socket.
-struct DescriptorMessage {
-  char byte = 0;
-  iovec data{&byte, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-
-  DescriptorMessage() {
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-  }
-  DescriptorMessage(const DescriptorMessage&) = delete;
-  DescriptorMessage& operator=(const DescriptorMessage&) = delete;
-};
-
-void SendDescriptor(int socket, int descriptor) {
-  DescriptorMessage m;
-  cmsghdr* header = CMSG_FIRSTHDR(&m.message);
-  header->cmsg_level = SOL_SOCKET;
-  header->cmsg_type = SCM_RIGHTS;
-  header->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(header), &descriptor, sizeof(int));
-  (void)sendmsg(socket, &m.message, 0);
-}
-
-int ReceiveDescriptor(int socket) {
-  DescriptorMessage m;
-  if (recvmsg(socket, &m.message, 0) != 1) return -1;
-  cmsghdr* header = CMSG_FIRSTHDR(&m.message);
-  if (header == nullptr || header->cmsg_type != SCM_RIGHTS) return -1;
-  int descriptor = -1;
-  std::memcpy(&descriptor, CMSG_DATA(header), sizeof(int));
-  return descriptor;
-}
 
 // One kestrix run with its keys from a file and its screen into a pipe
 // (which holds far more than a run prints; a file would count against the
@@ -156,7 +85,7 @@ Process Start(const std::vector<std::string>& args, const std::string& directory
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
     }
     if (held) {
-      const int descriptor = InstallWriteListener();
+      const int descriptor = InstallSyscallListener(__NR_write);
       if (descriptor < 0) _exit(123);
       SendDescriptor(sockets[1], descriptor);
       close(descriptor);
@@ -202,65 +131,6 @@ bool WaitsForALock(pid_t pid) {
   }
   return false;
 }
-
-// The writes of the held run, one notification at a time.
-class WriteListener {
- public:
-  explicit WriteListener(int descriptor) : descriptor_(descriptor) {}
-  ~WriteListener() {
-    if (descriptor_ >= 0) close(descriptor_);
-  }
-  WriteListener(const WriteListener&) = delete;
-  WriteListener& operator=(const WriteListener&) = delete;
-
-  // Lets every write through until one goes into the file `path`, which is
-  // held; false when none comes within `limit` or the run ends.
-  bool HoldWriteInto(const fs::path& path, pid_t pid, milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd ready{descriptor_, POLLIN, 0};
-      if (poll(&ready, 1, 50) <= 0 || (ready.revents & POLLIN) == 0) {
-        if ((ready.revents & POLLHUP) != 0) return false;
-        continue;
-      }
-      seccomp_notif request{};
-      if (ioctl(descriptor_, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0) return false;
-      std::error_code error;
-      const fs::path target = fs::read_symlink(
-          "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(request.data.args[0]), error);
-      if (!error && fs::equivalent(target, path, error)) {
-        held_ = request.id;
-        return true;
-      }
-      Continue(request.id);
-    }
-    return false;
-  }
-
-  // Lets the held write through, and every later one as it comes, until
-  // `run` ends or `limit` has passed.
-  void ReleaseUntilEnded(Process* run, milliseconds limit) {
-    Continue(held_);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!Ended(run) && std::chrono::steady_clock::now() < deadline) {
-      pollfd ready{descriptor_, POLLIN, 0};
-      if (poll(&ready, 1, 20) <= 0 || (ready.revents & POLLIN) == 0) continue;
-      seccomp_notif request{};
-      if (ioctl(descriptor_, SECCOMP_IOCTL_NOTIF_RECV, &request) == 0) Continue(request.id);
-    }
-  }
-
- private:
-  void Continue(std::uint64_t id) {
-    seccomp_notif_resp response{};
-    response.id = id;
-    response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-    (void)ioctl(descriptor_, SECCOMP_IOCTL_NOTIF_SEND, &response);
-  }
-
-  int descriptor_;
-  std::uint64_t held_ = 0;
-};
 
 struct RoomCase {
   const char* name;
@@ -335,8 +205,8 @@ TEST_P(ConcurrentAppend, ARolledBackWriteRemovesOnlyItsOwnBytes) {
   int listenerDescriptor = -1;
   held_ = Start({kExample, "fs/out.txt"}, work, dir.File("held.keys"), true, limit, &listenerDescriptor);
   ASSERT_GE(listenerDescriptor, 0) << "no seccomp listener";
-  WriteListener listener(listenerDescriptor);
-  ASSERT_TRUE(listener.HoldWriteInto(output, held_.pid, milliseconds(60000)))
+  SyscallListener listener(listenerDescriptor);
+  ASSERT_TRUE(listener.HoldCallInto(output, held_.pid, milliseconds(60000)))
       << "the first run wrote nothing into the output file: " << (Kill(&held_), Screen(&held_));
 
   // The second run, while the first is inside its write: it appends its line
@@ -345,7 +215,7 @@ TEST_P(ConcurrentAppend, ARolledBackWriteRemovesOnlyItsOwnBytes) {
   ASSERT_TRUE(WaitUntil([&] { return Ended(&other_) || WaitsForALock(other_.pid); }, milliseconds(60000)))
       << "the second run neither ended nor waited";
 
-  listener.ReleaseUntilEnded(&held_, milliseconds(60000));
+  listener.ReleaseUntil([&] { return Ended(&held_); }, milliseconds(60000));
   ASSERT_TRUE(Ended(&held_)) << "the first run did not end";
   ASSERT_TRUE(WaitUntil([&] { return Ended(&other_); }, milliseconds(60000))) << "the second run did not end";
 

@@ -402,6 +402,67 @@ TEST_F(FileRoad, AUtf8ImageNameIsShownAsTypedBesideTheDegreeSign) {
   EXPECT_EQ(r.err, message + "Press any key ... ");
 }
 
+// A name with a byte that is no UTF-8 (0xE9, as a Latin-1 system writes
+// e acute) is shown with that byte read as code page 437, whose 0xE9 is
+// Greek capital theta, U+0398, UTF-8 CE 98 (the code page's table; Python's
+// cp437 codec agrees), on every road that shows a name.  The output file
+// keeps the camera name's bytes as typed.
+
+struct ShownNameCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string keys;
+  const char* shown;  // on the screen (with an image, in Kestrix.out)
+  ChildSetup setup;
+};
+
+class ShownName : public FileRoad, public testing::WithParamInterface<ShownNameCase> {};
+
+TEST_P(ShownName, ReadsTheOtherBytesAsCodePage437) {
+  const ShownNameCase& c = GetParam();
+  fs::copy_file(dir.File("out.txt"), dir.File("caf\xE9.txt"));
+  const ToolResult r = RunKestrix(c.args, c.keys, dir.path().string(), seconds(60), c.setup);
+  // With an image also the standard error that the run was started with.
+  const std::string screen = r.out + Read("Kestrix.out") + r.err;
+  EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
+  EXPECT_EQ(screen.find('\xE9'), std::string::npos) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, ShownName,
+    testing::Values(
+        ShownNameCase{"ReferenceStarFile", {"miss\xE9.ref", "out.txt"}, kPalDialog,
+                      "ERROR: Could not open reference star file 'miss\xCE\x98.ref' for read!\n", {}},
+        ShownNameCase{"InvalidOutputFile", {"cam.ref", "caf\xE9/"}, kPalDialog,
+                      "ERROR: The output file name 'caf\xCE\x98/' is invalid!\n", {}},
+        ShownNameCase{"Image", {"cam.ref", "bild\xE9.bmp", "out.txt"}, kPalDialog,
+                      "ERROR: The specified input file name 'bild\xCE\x98.bmp' is not valid!\n", {}},
+        // The first 40 bytes of a name too long for the name buffers.
+        ShownNameCase{"CutLongName", {"cam.ref", "\xE9" + std::string(300, 'a')}, kPalDialog,
+                      "ERROR: The file name '\xCE\x98" "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...' is longer than 255 "
+                      "characters!\n",
+                      {}},
+        ShownNameCase{"OutputFileThatCannotTakeTheLine", {"cam.ref", "caf\xE9.txt"}, kPalDialog,
+                      "ERROR: Could not write to the output file 'caf\xCE\x98.txt'!\n",
+                      [] {
+                        const rlimit size{kEarlierLine.size(), kEarlierLine.size()};
+                        (void)setrlimit(RLIMIT_FSIZE, &size);
+                      }},
+        ShownNameCase{"CameraName", {"cam.ref", "out.txt"}, "caf\xE9\npp\r",
+                      "Result: caf\xCE\x98,ffff0000,51.5000,13.2500,120,", {}}),
+    CaseName());
+
+// The output file gets the camera name's bytes as they were typed.
+TEST_F(FileRoad, TheOutputFileKeepsTheCameraNameAsTyped) {
+  const ToolResult r = RunKestrix({"cam.ref", "out.txt"}, "caf\xE9\npp\r", dir.path().string());
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string file = Read("out.txt");
+  ASSERT_EQ(file.rfind(kEarlierLine, 0), 0U) << file;
+  std::string line = file.substr(kEarlierLine.size());
+  ASSERT_EQ(line.rfind("caf\xE9,", 0), 0U) << line;
+  EXPECT_TRUE(IsExampleCameraLine(line.replace(0, 4, "CAM1"), 40)) << file;
+}
+
 // ---------------------------------------------------------------------------
 // Reference star files that never end or cannot be read, and a missing
 // image: refused at once, and a missing output file stays missing.

@@ -102,3 +102,21 @@ void WriteMessageText(const char* text, std::FILE* stream) {
   const std::string utf8 = MessageTextToUtf8(text);
   std::fwrite(utf8.data(), 1, utf8.size(), stream);
 }
+
+std::string FormatMessageText(const char* format, std::va_list args) {
+  std::va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0U, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return MessageTextToUtf8(text.c_str());
+}
+
+void PrintMessageText(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  const std::string text = FormatMessageText(format, args);
+  va_end(args);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}

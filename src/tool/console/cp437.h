@@ -3,6 +3,7 @@
 // types.
 #pragma once
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -21,3 +22,12 @@ std::string MessageTextToUtf8(const char* text);
 // Writes a zero-terminated message (see MessageTextToUtf8) to `stream` as
 // UTF-8.
 void WriteMessageText(const char* text, std::FILE* stream);
+
+// The message that `format` and `args` give as printf formats them, of any
+// length, in its UTF-8 form (MessageTextToUtf8).
+std::string FormatMessageText(const char* format, std::va_list args) __attribute__((format(printf, 1, 0)));
+
+// Formats a message like printf and writes it to standard output as UTF-8
+// (MessageTextToUtf8): every message that shows a name, such as a file name
+// or the camera name, so that the name is shown as typed.
+void PrintMessageText(const char* format, ...) __attribute__((format(printf, 1, 2)));

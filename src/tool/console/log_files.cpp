@@ -12,6 +12,7 @@
 
 #include "common/descriptor_write.h"
 #include "common/paths.h"
+#include "tool/console/cp437.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ FileIdentity Redirect(int target, const std::string& path) {
 }  // namespace
 
 void PrintLogFileIsARunFile(const char* path) {
-  std::printf("ERROR: The log file '%s' is an input or the output file!\n", path);
+  PrintMessageText("ERROR: The log file '%s' is an input or the output file!\n", path);
 }
 
 int CheckLogFiles(const char* directory, const char* name, const FileIdentity* files, int count) {
@@ -106,7 +107,7 @@ int CheckLogFiles(const char* directory, const char* name, const FileIdentity* f
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0) continue;  // missing: created when opened
     if (!S_ISREG(status.st_mode)) {
-      std::printf("ERROR: The log file '%s' is a link or not a regular file!\n", path.c_str());
+      PrintMessageText("ERROR: The log file '%s' is a link or not a regular file!\n", path.c_str());
       return 0;
     }
     for (int i = 0; i < count; ++i) {
@@ -145,13 +146,8 @@ void CloseLogFiles(const char* /*directory*/, const char* /*name*/) {
 void PrintEndingMessage(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  std::va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
+  const std::string text = FormatMessageText(format, args);
   va_end(args);
-  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0U, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
   std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
   if (gPersonError >= 0) (void)WriteAllBytes(gPersonError, text.data(), text.size());

@@ -36,8 +36,9 @@ void OpenLogFiles(const char* directory, const char* name);
 // Standard output and standard error stay closed afterwards.
 void CloseLogFiles(const char* directory, const char* name);
 
-// Formats like printf and writes the text to standard output, flushed.
-// Between OpenLogFiles and CloseLogFiles the text goes also, unchanged, to
+// Formats like printf and writes the text to standard output as UTF-8
+// (PrintMessageText), flushed.
+// Between OpenLogFiles and CloseLogFiles the text goes also, the same, to
 // the standard error that the program had before OpenLogFiles: a message
 // that ends the run, and the prompt of the key it then waits for, reach the
 // person at the screen also when the log file holds standard output, and
