@@ -27,12 +27,13 @@
 // changed but MessageBuffer, each with its "\nERROR: Invalid ... in
 // ComputeSunAndMoon.\n": an invalid ObservationDate ("observation date");
 // an ObservationTime second that is not finite, or a time that puts the
-// window's start outside the night engine's day numbers ("observation
-// time"); an ObservationDuration that is negative or not finite, or that
-// puts the window's end past them ("observation duration"); a plate
-// Longitude that is not finite ("site longitude"), a Latitude that is not
-// finite or beyond 90 degrees ("site latitude"), a CenterRa or CenterDe that
-// is not finite ("field centre").
+// window's start outside the night engine's day numbers 0 to 99 of the
+// month of the window's middle ("observation time"); an ObservationDuration
+// that is negative or not finite, or that puts the window's end past day
+// number 99 ("observation duration"); a plate Longitude that is not finite
+// ("site longitude"), a Latitude that is not finite or beyond 90 degrees
+// ("site latitude"), a CenterRa or CenterDe that is not finite ("field
+// centre").
 // Returns 1 when the report is complete and the night suits the
 // observation, 0 otherwise (the reason is printed).
 int ComputeSunAndMoon(PlateSolution* plate);
