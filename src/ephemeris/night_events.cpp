@@ -5,6 +5,7 @@
 #include <deque>
 #include <initializer_list>
 #include <limits>
+#include <map>
 
 #include "calibration/geometry/sphere.h"
 #include "common/units.h"
@@ -14,6 +15,7 @@
 #include "ephemeris/planet_series.h"
 #include "ephemeris/rise_set.h"
 #include "ephemeris/sun_moon.h"
+#include "tool/console/messages.h"
 
 namespace {
 
@@ -85,11 +87,6 @@ DayEvents TransitOn(double x, const DayGrid& grid, const GridPositions& p, doubl
   DayEvents e = EventsOn(x, grid, p, -Pi / 2.0, westLongitude, phi);
   if (e.Status == RiseSetFound) e = EventsOn(x, grid, p, Pi / 2.0, westLongitude, phi);
   return e;
-}
-
-// Replaces `held` by `candidate` when the candidate lies strictly nearer mid.
-void TakeNearer(double candidate, double mid, double* held) {
-  if (std::fabs(mid - candidate) < std::fabs(mid - *held)) *held = candidate;
 }
 
 // An event given must be a crossing of its altitude at the instant given by
@@ -322,17 +319,21 @@ double SideThroughWindow(const AltitudeCrossings& c, const Night& night) {
 }
 
 // The stretch first searched: a day and a half either side of the middle,
-// and the whole window, from day number 0 on.
+// and the whole window, within the day numbers.
 AltitudeCrossings CrossingsNear(const Night& night, const AltitudeCurve& curve, double h0) {
   return {curve, h0, std::max(kFirstDayNumber, std::min(night.Start, night.Mid - kNear)),
-          std::max(night.End, night.Mid + kNear)};
+          std::min(kLastDayNumber, std::max(night.End, night.Mid + kNear))};
 }
+
+// Whole days from a to b (a <= b, day numbers): the most steps of a day that
+// a widening between them can take.
+int DaysBetween(double a, double b) { return static_cast<int>(std::ceil(b - a)); }
 
 // The latest crossing at or before t (day number) in direction `rising`,
 // the stretch searched widened a day at a time down to `bound`; NaN if none.
 double WidenBefore(AltitudeCrossings& c, double t, bool rising, double bound) {
   double found = c.Before(t, rising);
-  while (IsMissing(found) && c.First() > bound) {
+  for (int steps = DaysBetween(bound, c.First()); IsMissing(found) && steps > 0; --steps) {
     c.Cover(std::max(bound, c.First() - 1.0), c.Last());
     found = c.Before(t, rising);
   }
@@ -342,7 +343,7 @@ double WidenBefore(AltitudeCrossings& c, double t, bool rising, double bound) {
 // The earliest at or after t, widened up to `bound`.
 double WidenAfter(AltitudeCrossings& c, double t, bool rising, double bound) {
   double found = c.After(t, rising);
-  while (IsMissing(found) && c.Last() < bound) {
+  for (int steps = DaysBetween(c.Last(), bound); IsMissing(found) && steps > 0; --steps) {
     c.Cover(c.First(), std::min(bound, c.Last() + 1.0));
     found = c.After(t, rising);
   }
@@ -359,7 +360,7 @@ struct Span {
 // above it at p, the nearer of the spans that end before p and begin after
 // it (the later at equal distances), searched within a day and a half of p.
 Span SpanNear(AltitudeCrossings& c, double p) {
-  c.Cover(std::max(kFirstDayNumber, p - kNear), p + kNear);
+  c.Cover(std::max(kFirstDayNumber, p - kNear), std::min(kLastDayNumber, p + kNear));
   if (c.Height(p) < 0.0) return {c.Before(p, false), c.After(p, true)};
   const double up = c.Before(p, true), down = c.After(p, false);
   if (IsMissing(up) && IsMissing(down)) return {kMissing, kMissing};
@@ -419,8 +420,9 @@ RiseAndSet MoonRiseAndSetNear(AltitudeCrossings& c, const Night& night) {
   const bool crossesInWindow = c.AnyWithin(night.Start, night.End);
   const double first = std::max(kFirstDayNumber, mid - kMoonReach);
   const double last = std::min(kLastDayNumber, mid + kMoonReach);
-  while (crossesInWindow && (IsMissing(events.Rise) || IsMissing(events.Set)) &&
-         (c.First() > first || c.Last() < last)) {
+  const int steps = std::max(DaysBetween(first, c.First()), DaysBetween(c.Last(), last));
+  for (int step = 0; step < steps && crossesInWindow && (IsMissing(events.Rise) || IsMissing(events.Set));
+       ++step) {
     c.Cover(std::max(first, c.First() - 1.0), std::min(last, c.Last() + 1.0));
     events = {NearestTo(c, mid, true), NearestTo(c, mid, false)};
   }
@@ -438,10 +440,98 @@ int StatusOf(double rise) {
   return RiseSetFound;
 }
 
+// The Moon's transits on the UT days of the day numbers mid + k (whole k,
+// so that each day's grid is taken at the middle's time of day), each
+// computed once.
+class MoonTransits {
+ public:
+  explicit MoonTransits(const Night& night) : night_(night) {}
+
+  // The transit of the day of mid + k: day number, or NaN where the
+  // iteration fails or the transit lies outside the day numbers.
+  double On(int k) {
+    const auto known = transits_.find(k);
+    if (known != transits_.end()) return known->second;
+    const double x = night_.Mid + k;
+    const DayGrid grid = GridOf(night_.Year, night_.Month, x);
+    const DayEvents day = TransitOn(x, grid, MoonOnGrid(grid), night_.WestLongitude, night_.Phi);
+    double transit = std::floor(x) + day.Transit / TwoPi;
+    if (day.Status == RiseSetNoConvergence || !IsDayNumber(transit)) transit = kMissing;
+    transits_.emplace(k, transit);
+    return transit;
+  }
+
+  // The transit nearest day number t among the days of mid + k for k from
+  // first to last (in the order 0, -1, 1, -2, 2, ... of the distance from
+  // the middle's day, the earlier at equal distances) that lies within
+  // [from, to]; NaN when none does.
+  double NearestWithin(int first, int last, double t, double from, double to) {
+    double nearest = kMissing;
+    for (int distance = 0; distance <= std::max(std::abs(first), std::abs(last)); ++distance) {
+      for (const int sign : {-1, 1}) {
+        const int k = sign * distance;
+        if (k < first || k > last || (distance == 0 && sign == 1)) continue;
+        const double transit = On(k);
+        if (IsMissing(transit) || transit < from || transit > to) continue;
+        if (IsMissing(nearest) || std::fabs(t - transit) < std::fabs(t - nearest)) nearest = transit;
+      }
+    }
+    return nearest;
+  }
+
+ private:
+  const Night& night_;
+  std::map<int, double> transits_;
+};
+
+// The transit nearest day number t among those within [from, to] (day
+// numbers), or NaN.  Transits come every 24.8 hours, so it lies within a
+// day and a half of the point of [from, to] nearest t.
+double NearestTransitWithin(MoonTransits& transits, const Night& night, double t, double from, double to) {
+  const double near = std::clamp(t, from, to);
+  const int day = static_cast<int>(std::floor(night.Mid));
+  const int first = static_cast<int>(std::floor(std::max(from, near - kNear))) - day - 1;
+  const int last = static_cast<int>(std::floor(std::min(to, near + kNear))) - day + 1;
+  return transits.NearestWithin(first, last, t, from, to);
+}
+
+// The transit of the pass that the Moon's rising and setting describe: the
+// one between them when it rises first (a pass too short to hold one: the
+// transit nearest its middle); when it sets first, the nearer to the middle
+// of the one of the pass that ends at the setting and the one of the pass
+// that begins at the rising (the passes' other ends from `crossings`, each
+// transit the one nearest the middle within its pass).  Otherwise, and with
+// the Moon above the horizon through the window, the transit nearest the
+// middle among those of the middle's day and the days before and after.
+// EventNotFound when there is none.
+double TransitOfThePass(const Night& night, const MoonEvents& moon, const AltitudeCrossings& crossings) {
+  MoonTransits transits(night);
+  const double mid = night.Mid;
+  double transit = kMissing;
+  if (moon.Status != RiseSetAlwaysAbove && moon.Rise < moon.Set) {
+    transit = NearestTransitWithin(transits, night, mid, moon.Rise, moon.Set);
+    if (IsMissing(transit)) {
+      transit = NearestTransitWithin(transits, night, (moon.Rise + moon.Set) / 2.0, kFirstDayNumber,
+                                     kLastDayNumber);
+    }
+  } else if (moon.Status != RiseSetAlwaysAbove) {
+    const double risen = crossings.Before(moon.Set, true), setting = crossings.After(moon.Rise, false);
+    const double before =
+        NearestTransitWithin(transits, night, mid, IsMissing(risen) ? kFirstDayNumber : risen, moon.Set);
+    const double after =
+        NearestTransitWithin(transits, night, mid, moon.Rise, IsMissing(setting) ? kLastDayNumber : setting);
+    transit = before;
+    if (IsMissing(before) || (!IsMissing(after) && std::fabs(mid - after) < std::fabs(mid - before))) {
+      transit = after;
+    }
+  }
+  if (IsMissing(transit)) transit = transits.NearestWithin(-1, 1, mid, kFirstDayNumber, kLastDayNumber);
+  return IsMissing(transit) ? EventNotFound : transit;
+}
+
 // The Moon's rising and setting nearest the middle, found on its altitude
-// at each instant (h0: its standard altitude, radians), and its transit
-// nearest the middle among the transits of the day of the middle and the
-// days before and after it.  Below the horizon through the window, the
+// at each instant (h0: its standard altitude, radians), and the transit of
+// the pass they describe.  Below the horizon through the window, the
 // transit is EventAlwaysBelow; without a rising and setting or a transit,
 // all three are EventNotFound.
 MoonEvents MoonEventsNear(const Night& night, double moonAltitude) {
@@ -455,18 +545,13 @@ MoonEvents MoonEventsNear(const Night& night, double moonAltitude) {
        !moon.Crosses(events.Set, moon.Altitude(events.Set), moonAltitude, false))) {
     events = {EventNotFound, EventNotFound};
   }
-  DayGrid grid = GridOf(year, month, mid);
-  MoonEvents result{events.Rise, events.Set, events.Rise, StatusOf(events.Rise), grid.Obliquity};
+  MoonEvents result{events.Rise, events.Set, events.Rise, StatusOf(events.Rise),
+                    GridOf(year, month, mid).Obliquity};
   if (result.Status == RiseSetAlwaysBelow || result.Status == RiseSetNoConvergence) return result;
-  double transit = EventNotFound;
-  for (const double x : {mid, mid - 1.0, mid + 1.0}) {
-    grid = GridOf(year, month, x);
-    const DayEvents day = TransitOn(x, grid, MoonOnGrid(grid), night.WestLongitude, night.Phi);
-    if (day.Status != RiseSetNoConvergence) TakeNearer(std::floor(x) + day.Transit / TwoPi, mid, &transit);
-  }
+  const double transit = TransitOfThePass(night, result, crossings);
   if (transit == EventNotFound) return {EventNotFound, EventNotFound, EventNotFound, RiseSetNoConvergence, 0.0};
   result.Transit = transit;
-  result.Obliquity = grid.Obliquity;
+  result.Obliquity = GridOf(year, month, mid + 1.0).Obliquity;
   return result;
 }
 
@@ -522,7 +607,8 @@ constexpr double kModelTolerance = 1e-6;
 // crossing by Newton's steps with the track's rate (each at most a minute,
 // where the Sun barely moves) and checked there: day number, or
 // EventNotFound when it is no crossing in direction `rising` at that
-// instant.  A sentinel passes unchanged.
+// instant or was moved out of the day numbers.  A sentinel passes
+// unchanged.
 double OnModel(const AltitudeModel& model, const SunTrack& track, double t, double h0, bool rising) {
   if (!IsDayNumber(t)) return t;
   double h = model.Altitude(t);
@@ -533,15 +619,18 @@ double OnModel(const AltitudeModel& model, const SunTrack& track, double t, doub
     t -= std::clamp((h - h0) / rate, -kCrossingStep, kCrossingStep);
     h = model.Altitude(t);
   }
-  return model.Crosses(t, h, h0, rising) ? t : EventNotFound;
+  return model.Crosses(t, h, h0, rising) && IsDayNumber(t) ? t : EventNotFound;
 }
 
 // Dusk and dawn bound the span below the altitude limit (degrees) that holds
 // the middle, or the nearest one when the middle lies above the limit; the
 // Sun's setting and rising bound the span below the horizon around it (with
 // a limit below the horizon the setting precedes dusk and the rising follows
-// dawn).  All found on the Sun's altitude at each instant.
-SunEvents SunEventsNear(const Night& night, int sunAltitudeLimit) {
+// dawn).  All found on the Sun's altitude at each instant.  Where descent is
+// not null it receives the Sun's first crossing of the limit downwards at or
+// after the start (dusk itself where that is the same crossing), searched up
+// to the last day number, or EventNotFound.
+SunEvents SunEventsNear(const Night& night, int sunAltitudeLimit, double* descent) {
   const double limit = sunAltitudeLimit * RadiansPerDegree;
   const AltitudeModel sun(false, night.Year, night.Month, night.SiteLongitude, night.Phi, night.DeltaPsi);
   const int day = static_cast<int>(std::floor(night.Mid));
@@ -554,9 +643,19 @@ SunEvents SunEventsNear(const Night& night, int sunAltitudeLimit) {
   if (IsDayNumber(darkSpan.Up)) around = std::min(around, darkSpan.Up);
   AltitudeCrossings belowHorizon = CrossingsNear(night, track, kSunRiseAltitude);
   const Span horizonSpan = EventsOfSpan(belowHorizon, SpanNear(belowHorizon, around), night);
-  return {OnModel(sun, track, horizonSpan.Up, kSunRiseAltitude, true),
-          OnModel(sun, track, horizonSpan.Down, kSunRiseAltitude, false),
-          OnModel(sun, track, darkSpan.Down, limit, false), OnModel(sun, track, darkSpan.Up, limit, true)};
+  const SunEvents events{OnModel(sun, track, horizonSpan.Up, kSunRiseAltitude, true),
+                         OnModel(sun, track, horizonSpan.Down, kSunRiseAltitude, false),
+                         OnModel(sun, track, darkSpan.Down, limit, false),
+                         OnModel(sun, track, darkSpan.Up, limit, true)};
+  if (descent != nullptr) {
+    const double first = WidenAfter(dark, night.Start, false, kLastDayNumber);
+    if (IsMissing(first)) {
+      *descent = EventNotFound;
+    } else {
+      *descent = first == darkSpan.Down ? events.Dusk : OnModel(sun, track, first, limit, false);
+    }
+  }
+  return events;
 }
 
 // The parts of the window in which the Moon is above the horizon.
@@ -624,13 +723,31 @@ Approach ApproachWithin(const Night& night, const MoonSpans& spans, double trans
   return approach;
 }
 
+// The first input outside what ComputeNightEvents admits, named as its
+// message names it; null when all are admissible.
+const char* InvalidInput(int month, double start, double end, double longitude, double latitude,
+                         double centreRa, double centreDec) {
+  if (month < 1 || month > 12) return "month";
+  if (!IsDayNumber(start)) return "window start";
+  if (!IsDayNumber(end) || end < start) return "window end";
+  if (!std::isfinite(longitude)) return "longitude";
+  if (!(std::fabs(latitude) <= 90.0)) return "latitude";
+  if (!std::isfinite(centreRa)) return "centre right ascension";
+  if (!std::isfinite(centreDec)) return "centre declination";
+  return nullptr;
+}
+
 }  // namespace
 
 int ComputeNightEvents(int year, int month, double start, double end, int sunAltitudeLimit, double longitude,
                        double latitude, double centreRa, double centreDec, double* moonRise, double* moonSet,
                        double* moonTransit, double* culminationAltitude, double* approachTime,
                        double* approachDistance, double* moonPhase, double* sunRise, double* sunSet,
-                       double* dusk, double* dawn, double* solarAltitude) {
+                       double* dusk, double* dawn, double* solarAltitude, double* descent) {
+  if (const char* input = InvalidInput(month, start, end, longitude, latitude, centreRa, centreDec)) {
+    ReportMessage("\nERROR: Invalid %s in ComputeNightEvents.\n", input);
+    return 0;
+  }
   const Night night = NightOf(year, month, start, end, longitude, latitude);
   AllocPlanetTerms();
   if (LoadPlanet(kEarth) == 0) {
@@ -641,7 +758,7 @@ int ComputeNightEvents(int year, int month, double start, double end, int sunAlt
   const MoonEvents moon = MoonEventsNear(night, moonMid.Altitude);
   const Culmination culmination = CulminationOf(night, moon, latitude);
   const double sunAltitude = SunAltitudeAtStart(night);
-  const SunEvents sun = SunEventsNear(night, sunAltitudeLimit);
+  const SunEvents sun = SunEventsNear(night, sunAltitudeLimit, descent);
   // The Moon's closest approach to the field's centre while it is above the
   // horizon within the window: one span, or two when it sets and rises again.
   const Approach approach = ApproachWithin(night, SpansAboveHorizon(night, moon), culmination.Ra, centreRa,

@@ -5,10 +5,10 @@
 //
 // Instants are day numbers: a day of the given month plus the fraction of
 // the day in UT (15.75 is 18:00 UT on the 15th); they may lie below 1 or
-// beyond the month's last day.  In place of a day number an event holds one
-// of the sentinels below; real event day numbers lie between 0 and 99
-// (within a day and a half of a window on a valid date, but for the long
-// spans described below).
+// beyond the month's last day, within [0, 99].  In place of a day number an
+// event holds one of the sentinels below; real event day numbers lie in
+// [0, 99] too (within a day and a half of a window on a valid date, but for
+// the long spans described below).
 #pragma once
 
 // The body stays above the event's altitude through the whole window.
@@ -19,10 +19,10 @@ inline constexpr double EventAlwaysBelow = -1.0;
 // The event could not be found.
 inline constexpr double EventNotFound = -100.0;
 
-// year, month: of every day number;
-// start, end: the window, day numbers, end not before start;
+// year, month: of every day number, month 1 to 12;
+// start, end: the window, day numbers, 0 <= start <= end <= 99;
 // sunAltitudeLimit: degrees, the Sun's altitude of dusk and dawn;
-// longitude: degrees east positive; latitude: degrees;
+// longitude: degrees east positive; latitude: degrees, -90 to 90;
 // centreRa: hours [0, 24), centreDec: degrees: the centre of the field of
 //   view at the middle of the window (a camera fixed on the ground, whose
 //   right ascension turns once per day);
@@ -43,7 +43,11 @@ inline constexpr double EventNotFound = -100.0;
 // sunRise, sunSet: day numbers or sentinels;
 // dusk, dawn: the Sun sinking below and rising above the altitude limit;
 // solarAltitude: the Sun's altitude at the start, degrees (the Sun of 0h of
-//   the start's date).
+//   the start's date);
+// descent: optional (null: not computed): the Sun's first crossing of the
+//   altitude limit downwards at or after the start, a day number (the same
+//   value as dusk where dusk is that crossing), or EventNotFound when it does
+//   not sink to the limit before day number 99.
 //
 // Altitudes crossed, all geocentric (no refraction, no parallax but the
 // Moon's within its standard altitude): the Sun's centre at -0.0145 rad for
@@ -58,14 +62,18 @@ inline constexpr double EventNotFound = -100.0;
 //   begin after it (the later at equal distances).
 // - Sun set and sun rise are the ends of the span below -0.0145 rad around
 //   that dark span (around the middle when there is none).
-// - Moon rise and moon set are each the one nearest the middle; the transit
-//   is the one nearest the middle among those of the middle's UT day and the
-//   days before and after.
+// - Moon rise and moon set are each the one nearest the middle.  The
+//   transit is that of the pass they describe: when the Moon rises first,
+//   the one between rising and setting (nearest the middle if several); when
+//   it sets first, the nearer to the middle of the last transit before the
+//   setting and the first after the rising.  With the Moon above the horizon
+//   through the window, the transit nearest the middle among those of the
+//   middle's UT day and the days before and after.
 // Events are searched within a day and a half of the middle and over the
-// whole window, never before day number 0; a span whose other end lies
-// farther out is followed while the body crosses its altitude inside the
-// window (the Moon up to 30 days from the middle, the Sun up to day number
-// 99).
+// whole window, never outside day numbers 0 to 99; a span whose other end
+// lies farther out is followed while the body crosses its altitude inside
+// the window (the Moon up to 30 days from the middle, the Sun as far as day
+// numbers reach); an end beyond day number 0 or 99 is EventNotFound.
 //
 // What a caller may assume:
 // - Every rise, set, dusk and dawn given is a crossing of its altitude, in its
@@ -84,9 +92,17 @@ inline constexpr double EventNotFound = -100.0;
 //   come in either order (set before rise: the Moon is down between them).
 // Loads the Earth's planetary series (body 3) from the data directory and
 // frees it before returning.  Returns 1, or 0 when the series cannot be
-// loaded (the loader printed its error).
+// loaded (the loader printed its error) or an input lies outside what is
+// stated above (a month outside 1 to 12; a start or an end that is not
+// finite or outside [0, 99]; an end before the start; a longitude that is
+// not finite; a latitude that is not finite or beyond 90 degrees; a centre
+// that is not finite): then, before any work, "\nERROR: Invalid <input> in
+// ComputeNightEvents.\n" is printed through the message buffer, <input>
+// being "month", "window start", "window end", "longitude", "latitude",
+// "centre right ascension" or "centre declination".  A call that returns 0
+// writes no output.
 int ComputeNightEvents(int year, int month, double start, double end, int sunAltitudeLimit, double longitude,
                        double latitude, double centreRa, double centreDec, double* moonRise, double* moonSet,
                        double* moonTransit, double* culminationAltitude, double* approachTime,
                        double* approachDistance, double* moonPhase, double* sunRise, double* sunSet,
-                       double* dusk, double* dawn, double* solarAltitude);
+                       double* dusk, double* dawn, double* solarAltitude, double* descent = nullptr);

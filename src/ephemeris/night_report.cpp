@@ -1,6 +1,8 @@
 #include "ephemeris/night_report.h"
 
 #include <cmath>
+#include <cstdio>
+#include <initializer_list>
 
 #include "common/globals.h"
 #include "common/units.h"
@@ -10,6 +12,9 @@
 #include "tool/console/messages.h"
 
 namespace {
+
+// The last day number a window may reach: the night engine's last.
+constexpr double kLastWindowDay = 99.0;
 
 // Time of day of a day number, minutes cut.
 struct Clock {
@@ -42,7 +47,93 @@ struct Window {
   int Year, Month;
   double Start, End;  // day numbers of the month
   double CentreRa;    // the field's centre at the middle, hours [0, 24)
+
+  double Mid() const { return (Start + End) / 2.0; }
 };
+
+// The first setting or plate field that the report cannot work with, as
+// its message; null when all can be used.
+const char* InvalidSetting(const PlateSolution& plate) {
+  if (DayOfYear(ObservationDate.Day, ObservationDate.Month, ObservationDate.Year) == -1) {
+    return "\nERROR: Invalid observation date in ComputeSunAndMoon.\n";
+  }
+  if (!std::isfinite(ObservationTime.Second)) {
+    return "\nERROR: Invalid observation time in ComputeSunAndMoon.\n";
+  }
+  if (!(ObservationDuration >= 0.0F) || !std::isfinite(ObservationDuration)) {
+    return "\nERROR: Invalid observation duration in ComputeSunAndMoon.\n";
+  }
+  if (!std::isfinite(plate.Longitude)) return "\nERROR: Invalid site longitude in ComputeSunAndMoon.\n";
+  if (!(std::fabs(plate.Latitude) <= 90.0F)) return "\nERROR: Invalid site latitude in ComputeSunAndMoon.\n";
+  if (!std::isfinite(plate.CenterRa) || !std::isfinite(plate.CenterDe)) {
+    return "\nERROR: Invalid field centre in ComputeSunAndMoon.\n";
+  }
+  return nullptr;
+}
+
+// The window's day numbers must lie within those of the night engine: a
+// time of day or a duration that puts them outside, as its message; null
+// when they lie within.
+const char* InvalidWindow(const Window& w) {
+  if (!(w.Start >= 0.0 && w.Start <= kLastWindowDay)) {
+    return "\nERROR: Invalid observation time in ComputeSunAndMoon.\n";
+  }
+  if (!(w.End <= kLastWindowDay)) return "\nERROR: Invalid observation duration in ComputeSunAndMoon.\n";
+  return nullptr;
+}
+
+// Days of a month, Gregorian as JulianDay counts them.
+int DaysIn(int year, int month) {
+  const int nextYear = month == 12 ? year + 1 : year, nextMonth = month == 12 ? 1 : month + 1;
+  return static_cast<int>(JulianDay(nextYear, nextMonth, 1.0) - JulianDay(year, month, 1.0));
+}
+
+// year, month: in and out, moved by `months` (negative: back).
+void StepMonths(int* year, int* month, int months) {
+  const int index = *year * 12 + (*month - 1) + months;
+  *year = static_cast<int>(std::floor(index / 12.0));
+  *month = index - *year * 12 + 1;
+}
+
+// The same window counted in day numbers of the month `months` months before
+// its own.
+Window CountedFrom(const Window& w, int months) {
+  Window earlier = w;
+  StepMonths(&earlier.Year, &earlier.Month, -months);
+  const double shift = JulianDay(w.Year, w.Month, 0.0) - JulianDay(earlier.Year, earlier.Month, 0.0);
+  earlier.Start += shift;
+  earlier.End += shift;
+  return earlier;
+}
+
+// An event's time of day as printed ("hh:mm", minutes cut), followed by its
+// UT date (" on yyyy-mm-dd") when it lies on another date than the window's
+// middle, the day before or the day after.
+struct EventTime {
+  char Text[32];
+};
+
+EventTime TimeOf(const Window& w, double dayNumber) {
+  EventTime time{};
+  const Clock clock = ClockOf(dayNumber);
+  const double day = std::floor(dayNumber);
+  if (std::fabs(day - std::floor(w.Mid())) <= 1.0) {
+    std::snprintf(time.Text, sizeof time.Text, "%02i:%02i", clock.Hour, clock.Minute);
+    return time;
+  }
+  int year = w.Year, month = w.Month, date = static_cast<int>(day);
+  while (date < 1) {
+    StepMonths(&year, &month, -1);
+    date += DaysIn(year, month);
+  }
+  while (date > DaysIn(year, month)) {
+    date -= DaysIn(year, month);
+    StepMonths(&year, &month, 1);
+  }
+  std::snprintf(time.Text, sizeof time.Text, "%02i:%02i on %04i-%02i-%02i", clock.Hour, clock.Minute, year,
+                month, date);
+  return time;
+}
 
 // From the observation date (valid), time and duration; the plate gives the
 // field's centre at the reference instant.
@@ -78,15 +169,18 @@ struct NightEvents {
   double Phase;                           // the Moon's illuminated fraction, negative while waning
   double SunRise, SunSet, Dusk, Dawn;     // day numbers or sentinels
   double SolarAltitude;                   // at the start, degrees
+  double Descent;                         // the Sun's first sinking to the limit after the start (solar mode)
 };
 
-// The events of the window, dawn put after dusk; false when the planetary
-// series cannot be loaded.
+// The events of the window, dawn put after dusk (and in solar mode the
+// Sun's first sinking to the limit after the start); false when the
+// planetary series cannot be loaded.
 bool EventsOf(const Window& w, const PlateSolution& plate, NightEvents* e) {
   if (ComputeNightEvents(w.Year, w.Month, w.Start, w.End, SunAltitudeLimit, plate.Longitude, plate.Latitude,
                          w.CentreRa, plate.CenterDe * DegreesPerRadian, &e->MoonRise, &e->MoonSet,
                          &e->MoonTransit, &e->Culmination, &e->ApproachTime, &e->ApproachDistance, &e->Phase,
-                         &e->SunRise, &e->SunSet, &e->Dusk, &e->Dawn, &e->SolarAltitude) == 0) {
+                         &e->SunRise, &e->SunSet, &e->Dusk, &e->Dawn, &e->SolarAltitude,
+                         SolarAltitudeMode != 0 ? &e->Descent : nullptr) == 0) {
     return false;
   }
   // Dawn after dusk, for real day numbers only: a sentinel stays as it is.
@@ -97,10 +191,42 @@ bool EventsOf(const Window& w, const PlateSolution& plate, NightEvents* e) {
   return true;
 }
 
+// Whether an event that the report needs could not be found.
+bool AnyNotFound(const NightEvents& e) {
+  for (const double event : {e.MoonRise, e.MoonSet, e.SunRise, e.SunSet, e.Dusk, e.Dawn}) {
+    if (event == EventNotFound) return true;
+  }
+  return false;
+}
+
+// The events of the window *w.  The engine finds no event before day
+// number 0 of the month it counts in, and an event of a polar night can lie
+// weeks before the window's month: where one is not found, the window is
+// counted from one month earlier, then two, ..., as long as its day numbers
+// stay within the engine's; the first count that finds every event is
+// taken, with *w in its day numbers (only times of day are printed, and
+// comparisons hold in any count).  Otherwise the events of the window's own
+// month stay.  False when the planetary series cannot be loaded.
+bool EventsCountedToReach(Window* w, const PlateSolution& plate, NightEvents* e) {
+  if (!EventsOf(*w, plate, e)) return false;
+  for (int months = 1; AnyNotFound(*e); ++months) {
+    const Window earlier = CountedFrom(*w, months);
+    if (earlier.End > kLastWindowDay) break;
+    NightEvents found{};
+    if (!EventsOf(earlier, plate, &found)) return false;
+    if (!AnyNotFound(found)) {
+      *w = earlier;
+      *e = found;
+    }
+  }
+  return true;
+}
+
 // The report of the solar altitude mode: the time the Sun reaches the
-// altitude limit, kept in SolarLimitTime; the mode is left when the Sun is
-// already below it.  Returns 1, or 0 when the limit is never crossed.
-int ReportSolarAltitude(const NightEvents& e) {
+// altitude limit, the first after the start, kept in SolarLimitTime; the
+// mode is left when the Sun is already below it.  Returns 1, or 0 when the
+// limit is never crossed.
+int ReportSolarAltitude(const Window& w, const NightEvents& e) {
   const int limit = SunAltitudeLimit;
   ReportMessage("Current Solar altitude is %.0f\xF8.\n", e.SolarAltitude);
   if (e.Dusk > 99.0) {
@@ -116,41 +242,44 @@ int ReportSolarAltitude(const NightEvents& e) {
     SolarAltitudeMode = 0;
     return 1;
   }
-  const Clock reach = ClockOf(e.Dusk);
+  // Above the limit at the start, and it does not sink to it as far as day
+  // numbers reach.
+  if (!IsRealDayNumber(e.Descent)) {
+    ReportMessage("ERROR: The Sun is always above an altitude of %i\xF8!\n", limit);
+    return 0;
+  }
+  const Clock reach = ClockOf(e.Descent);
   SolarLimitTime = {reach.Hour, reach.Minute};
-  ReportMessage("At %02i:%02i the Sun reaches %i\xF8 altitude.\n", reach.Hour, reach.Minute, limit);
+  ReportMessage("At %s the Sun reaches %i\xF8 altitude.\n", TimeOf(w, e.Descent).Text, limit);
   return 1;
 }
 
 // The Moon's lines of the report; false after the error of a Moon that
 // comes nearer the field of view than MinMoonDistance.
-bool ReportMoon(const NightEvents& e) {
+bool ReportMoon(const Window& w, const NightEvents& e) {
   const char sign = e.Phase > 0.0 ? '+' : '-';
   const double fraction = std::fabs(e.Phase);
   if (e.MoonRise < 0.0) {
     ReportMessage("The Moon (phase=%c%.2f) does not rise above the horizon.\n", sign, fraction);
     return true;
   }
-  const Clock rise = ClockOf(e.MoonRise), set = ClockOf(e.MoonSet), transit = ClockOf(e.MoonTransit);
   if (e.MoonRise > 99.0) {
     ReportMessage("The Moon (phase=%c%.2f) is always above the horizon.\n", sign, fraction);
   } else if (e.MoonRise >= e.MoonSet) {
-    ReportMessage("The Moon (phase=%c%.2f) sets at %02i:%02i and rises at %02i:%02i.\n", sign, fraction,
-                  set.Hour, set.Minute, rise.Hour, rise.Minute);
+    ReportMessage("The Moon (phase=%c%.2f) sets at %s and rises at %s.\n", sign, fraction,
+                  TimeOf(w, e.MoonSet).Text, TimeOf(w, e.MoonRise).Text);
   } else {
-    ReportMessage("The Moon (phase=%c%.2f) rises at %02i:%02i and sets at %02i:%02i.\n", sign, fraction,
-                  rise.Hour, rise.Minute, set.Hour, set.Minute);
+    ReportMessage("The Moon (phase=%c%.2f) rises at %s and sets at %s.\n", sign, fraction,
+                  TimeOf(w, e.MoonRise).Text, TimeOf(w, e.MoonSet).Text);
   }
-  ReportMessage("It culminates %02i:%02i at %.1f\xF8 altitude.\n", transit.Hour, transit.Minute,
-                e.Culmination);
+  ReportMessage("It culminates %s at %.1f\xF8 altitude.\n", TimeOf(w, e.MoonTransit).Text, e.Culmination);
   if (OperationMode != 0) return true;
   if (e.ApproachDistance < 0.0) {
     ReportMessage("The Moon is always below the horizon during the observation.\n");
     return true;
   }
-  const Clock closest = ClockOf(e.ApproachTime);
-  ReportMessage("Closest approach to the center of field of view: %.1f\xF8 at %02i:%02i\n",
-                e.ApproachDistance, closest.Hour, closest.Minute);
+  ReportMessage("Closest approach to the center of field of view: %.1f\xF8 at %s\n", e.ApproachDistance,
+                TimeOf(w, e.ApproachTime).Text);
   if (MinMoonDistance > e.ApproachDistance) {
     ReportMessage("ERROR: The Moon approaches the field of view closer than %i\xF8!\n", MinMoonDistance);
     return false;
@@ -160,7 +289,7 @@ bool ReportMoon(const NightEvents& e) {
 
 // The Sun's lines and the dark span below the altitude limit; false when
 // there is no dark span (a circumpolar Sun, or the limit never crossed).
-bool ReportSun(const NightEvents& e) {
+bool ReportSun(const Window& w, const NightEvents& e) {
   const int limit = SunAltitudeLimit;
   if (e.SunRise > 99.0) {
     ReportMessage("ERROR: The Sun is circumpolar!\n");
@@ -169,9 +298,8 @@ bool ReportSun(const NightEvents& e) {
   if (e.SunRise < 0.0) {
     ReportMessage("The Sun does not rise above the horizon.\n");
   } else {
-    const Clock set = ClockOf(e.SunSet), rise = ClockOf(e.SunRise);
-    ReportMessage("The Sun sets at %02i:%02i and rises at %02i:%02i.\n", set.Hour, set.Minute, rise.Hour,
-                  rise.Minute);
+    ReportMessage("The Sun sets at %s and rises at %s.\n", TimeOf(w, e.SunSet).Text,
+                  TimeOf(w, e.SunRise).Text);
   }
   // The dark span needs both ends.
   if (e.Dusk > 99.0 || e.Dawn > 99.0) {
@@ -182,9 +310,8 @@ bool ReportSun(const NightEvents& e) {
     ReportMessage("It does not reach an altitude of %i\xF8.\n\n", limit);
     return false;
   }
-  const Clock duskClock = ClockOf(e.Dusk), dawnClock = ClockOf(e.Dawn);
-  ReportMessage("Between %02i:%02i and %02i:%02i it is below %i\xF8 altitude.\n\n", duskClock.Hour,
-                duskClock.Minute, dawnClock.Hour, dawnClock.Minute, limit);
+  ReportMessage("Between %s and %s it is below %i\xF8 altitude.\n\n", TimeOf(w, e.Dusk).Text,
+                TimeOf(w, e.Dawn).Text, limit);
   return true;
 }
 
@@ -225,13 +352,17 @@ int ComputeSunAndMoon(PlateSolution* plate) {
   }
 
   // The window; its middle decides the date of the events.
-  if (DayOfYear(ObservationDate.Day, ObservationDate.Month, ObservationDate.Year) == -1) {
-    ReportMessage("\nERROR: Invalid observation date in ComputeSunAndMoon.\n");
+  if (const char* invalid = InvalidSetting(*plate)) {
+    ReportMessage("%s", invalid);
     return 0;
   }
-  const Window window = WindowFromSettings(*plate);
+  Window window = WindowFromSettings(*plate);
+  if (const char* invalid = InvalidWindow(window)) {
+    ReportMessage("%s", invalid);
+    return 0;
+  }
   NightEvents events{};
-  if (!EventsOf(window, *plate, &events)) return 0;
+  if (!EventsCountedToReach(&window, *plate, &events)) return 0;
 
   const double* failing[] = {&events.MoonRise, &events.MoonSet, &events.SunRise,
                              &events.SunSet,   &events.Dusk,    &events.Dawn};
@@ -247,9 +378,9 @@ int ComputeSunAndMoon(PlateSolution* plate) {
   }
   ReportMessage("ok!\n");
 
-  if (SolarAltitudeMode != 0) return ReportSolarAltitude(events);
+  if (SolarAltitudeMode != 0) return ReportSolarAltitude(window, events);
   ReportMessage("\n");
-  if (!ReportMoon(events) || !ReportSun(events)) return 0;
+  if (!ReportMoon(window, events) || !ReportSun(window, events)) return 0;
   CorrectRecognitionTimes(window, events);
   return 1;
 }

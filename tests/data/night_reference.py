@@ -258,6 +258,108 @@ def crossings(lat, lon, date, hours, limit):
             print("  %-6s %-4s %s" % (label, "up" if rising else "down", ephem.Date(t)))
 
 
+def span_around(downs, ups, p, below):
+    """The span below an altitude around p, from the body's settings (downs)
+    and risings (ups) in order of time: the span that holds p when the body
+    is below the altitude there (below), else the nearer of the spans that
+    end before p and begin after it (the later at equal distances).  An end
+    is None where the lists hold none."""
+    last_down = [t for t in downs if t <= p]
+    next_up = [t for t in ups if t >= p]
+    if below:
+        return (last_down[-1] if last_down else None, next_up[0] if next_up else None)
+    last_up = [t for t in ups if t <= p]
+    next_down = [t for t in downs if t >= p]
+    if not last_up and not next_down:
+        return (None, None)
+    if not last_up or (next_down and next_down[0] - p <= p - last_up[-1]):
+        after = [t for t in ups if t >= next_down[0]]
+        return (next_down[0], after[0] if after else None)
+    before = [t for t in downs if t <= last_up[-1]]
+    return (before[-1] if before else None, last_up[-1])
+
+
+def long_night(lat, lon, date, hours, limit, reach=75.0):
+    """The Sun's events of a window whose spans may run for weeks, as at the
+    ends of a polar night: every crossing from `reach` days before the window
+    to `reach` days after it (scan()), and of them dusk and dawn, the ends of
+    the span below the limit that holds the middle (or the nearest one),
+    sun set and sun rise, the ends of the span below the horizon around
+    that, and the Sun's first sinking to the limit after the start; also
+    the Moon's rising and setting nearest the middle within 30 days."""
+    start = ephem.Date(date)
+    end = ephem.Date(start + hours / 24.0)
+    mid = ephem.Date((start + end) / 2.0)
+    moon, sun = MoonLimb(lat, lon), SunAltitude(lat, lon)
+    print("%s %s, %s for %g h, limit %d: the spans around the middle, %s" % (lat, lon, date, hours, limit, mid))
+    lunar = scan(moon, -34.0 / 60.0, mid - 30.0, mid + 30.0)
+    for label, rising in (("moon rise", True), ("moon set", False)):
+        events = [t for t, up in lunar if up == rising]
+        show(label, nearest(events, mid) if events else None)
+    dark = scan(sun, float(limit), start - reach, end + reach)
+    downs, ups = [t for t, up in dark if not up], [t for t, up in dark if up]
+    dusk, dawn = span_around(downs, ups, mid, sun(mid) < limit)
+    show("dusk", dusk)
+    show("dawn", dawn)
+    around = mid
+    if dusk is not None:
+        around = max(around, dusk)
+    if dawn is not None:
+        around = min(around, dawn)
+    horizon = scan(sun, -0.8308, start - reach, end + reach)
+    sunset, sunrise = span_around([t for t, up in horizon if not up], [t for t, up in horizon if up], around,
+                                  sun(around) < -0.8308)
+    show("sun set", sunset)
+    show("sun rise", sunrise)
+    descents = [t for t in downs if t >= start]
+    show("first descent", descents[0] if descents else None)
+
+
+def pass_transit(lat, lon, date, hours):
+    """The Moon's rising and setting nearest the middle of the window (within
+    a day and a half, on its upper limb: scan()) and the transit of the
+    pass they describe: between them when it rises first; when it sets
+    first, the nearer to the middle of the transit nearest the middle within
+    the pass that ends at the setting and that within the pass that begins
+    at the rising.  Its geocentric altitude 90 + dec - latitude, folded at
+    90, as the engine gives it, and the topocentric one."""
+    start = ephem.Date(date)
+    mid = ephem.Date(start + hours / 48.0)
+    limb = MoonLimb(lat, lon)
+    found = scan(limb, -34.0 / 60.0, mid - 5.0, mid + 5.0)
+    ups, downs = [t for t, up in found if up], [t for t, up in found if not up]
+    rise = nearest([t for t in ups if abs(t - mid) <= 1.5], mid)
+    sset = nearest([t for t in downs if abs(t - mid) <= 1.5], mid)
+    moon = ephem.Moon()
+    transits = []
+    t = ephem.Date(mid - 5.0)
+    while True:
+        t = site(lat, lon, t).next_transit(moon)
+        if t > mid + 5.0:
+            break
+        transits.append(t)
+        t = ephem.Date(t + ephem.minute)
+
+    def in_pass(first, last):
+        inside = [t for t in transits if first <= t <= last]
+        return nearest(inside, mid) if inside else None
+
+    if rise < sset:
+        transit = in_pass(rise, sset)
+    else:
+        before = in_pass(max([t for t in ups if t < sset], default=mid - 5.0), sset)
+        after = in_pass(rise, min([t for t in downs if t > rise], default=mid + 5.0))
+        transit = before if after is None or (before is not None and abs(mid - before) <= abs(mid - after)) else after
+    o = site(lat, lon, transit)
+    moon.compute(o)
+    geocentric = 90.0 + math.degrees(moon.g_dec) - lat
+    if geocentric > 90.0:
+        geocentric = 180.0 - geocentric
+    print("%s %s, %s for %g h: the Moon rises %s, sets %s, the pass's transit %s at %.2f (topocentric %.2f)" % (
+        lat, lon, date, hours, ephem.Date(rise), ephem.Date(sset), ephem.Date(transit), geocentric,
+        math.degrees(moon.alt)))
+
+
 def altitude_at(lat, lon, date):
     """The Moon's upper limb and the Sun's centre at `date`, degrees."""
     print("%s %s, %s: the Moon's upper limb at %.2f deg, the Sun at %.2f deg" % (
@@ -292,3 +394,24 @@ if __name__ == "__main__":
     crossings(69.65, 18.95, "2021/12/10 02:00", 11.5, -6)
     crossings(60.0, 10.0, "2021/5/10 20:00", 7, -12)
     crossings(60.0, 10.0, "2021/5/11 12:00", 7, -12)
+    # The transit of the pass that the Moon's rising and setting describe.
+    pass_transit(-70.0, -60.0, "2025/6/21 20:00", 12)
+    night(-70.0, -60.0, "2025/6/21 20:00", 12)
+    # Polar nights whose spans begin weeks before the window's month, and
+    # one whose sun rise lies weeks after it.
+    long_night(69.65, 18.96, "2026/1/15 07:00", 4, -12)
+    long_night(-70.0, -60.0, "2025/7/19 12:00", 5, -12)
+    long_night(72.0, 25.0, "2025/1/16 06:00", 4.5, -3)
+    long_night(70.0, 20.0, "2025/11/24 08:00", 6, -12)
+    long_night(-67.815, 121.937, "2022/8/8 04:30", 9, -12, reach=3.0)
+    # The polar night's last sun set and its first sun rise around local
+    # noon (69.251 S 19.850 W: local noon about 13:19 UT).
+    long_night(-69.251, -19.850, "2027/5/28 12:00", 3, -18)
+    long_night(-69.251, -19.850, "2027/7/15 07:04:45.048", 7.4675, -18)
+    # Dusk and dawn of the span that holds the window's middle, not its
+    # start (2023-04, day 6.216945 to 6.264597).
+    crossings(49.066, 99.781, "2023/4/6 05:12:24.048", 1.1436, -6)
+    # Solar mode: the Sun's first sinking to the limit after a morning
+    # start; at 60 N 10 E the last night below -18 degrees before summer.
+    long_night(58.0, 10.0, "2025/4/26 06:00", 1, -18, reach=3.0)
+    long_night(60.0, 10.0, "2025/4/21 06:00", 1, -18, reach=125.0)

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -18,6 +21,7 @@
 #include "ephemeris/nutation.h"
 #include "ephemeris/planet_series.h"
 #include "ephemeris/sun_moon.h"
+#include "support/bounded_call.h"
 #include "support/case_name.h"
 #include "support/test_data.h"
 
@@ -107,7 +111,15 @@ INSTANTIATE_TEST_SUITE_P(
         // 33.9S 151.2E, 2021-05-05 09:00 for 10 h: a waning Moon.
         NightCase{"Sydney", 2021, 5, At(5, 9, 0), At(5, 19, 0), -33.9, 151.2, At(5, 15, 5, 7),
                   At(5, 4, 5, 44), At(5, 21, 55, 8), 68.59, -0.3229, At(5, 20, 33, 31), At(5, 7, 10, 41),
-                  At(5, 8, 6, 32), At(5, 19, 37, 34)}),
+                  At(5, 8, 6, 32), At(5, 19, 37, 34)},
+        // 70S 60W, 2025-06-21 20:00 for 12 h, in the polar night: the Moon
+        // rises 09:42:56 and sets 14:14:12 on the 21st; the transit of that
+        // pass is 12:11:03 at a geocentric 3.10 (pass_transit()), not the
+        // one nearer the middle at 13:07 on the 22nd, when the Moon stays
+        // below the horizon (-2.30).
+        NightCase{"MoonCulminatingBetweenItsRisingAndSetting", 2025, 6, At(21, 20, 0), At(22, 8, 0), -70.0,
+                  -60.0, At(21, 9, 42, 56), At(21, 14, 14, 12), At(21, 12, 11, 3), 3.10, -0.1553,
+                  EventAlwaysBelow, EventAlwaysBelow, At(21, 19, 54, 17), At(22, 12, 9, 39)}),
     CaseName());
 
 // Windows at high latitudes whose events lie on either side of 0h UT, or
@@ -158,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         // the horizon; the Moon, judged above all day on the 22nd, sets at
         // 23:59:32 and rises again at 03:56:41 (its upper limb at -3.2
         // degrees at 02:00).
-        CrossingCase{"MoonDippingBelowOnADayJudgedAbove", 2023, 6, At(21, 18, 0), At(22, 2, 0), 66.0, 20.0, -6,
-                     At(22, 3, 56, 41), At(21, 23, 59, 32), EventAlwaysAbove, EventAlwaysAbove,
+        CrossingCase{"MoonDippingBelowOnADayJudgedAbove", 2023, 6, At(21, 18, 0), At(22, 2, 0), 66.0, 20.0,
+                     -6, At(22, 3, 56, 41), At(21, 23, 59, 32), EventAlwaysAbove, EventAlwaysAbove,
                      EventAlwaysAbove, EventAlwaysAbove},
         // 64.85N 53.24W, 2006-03-10 03:30 for 10 h: the Moon sets at
         // 11:40:26 and rises at 13:51:14.  The middle, 08:30, lies just
@@ -181,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
         // middle, 07:45, lies in the dark span from 12:59:53 on the 9th, and
         // the window runs past its dawn into the next dusk.  The Sun does not
         // rise; the Moon rises 12:47:14 and sets 20:49:03.
-        CrossingCase{"PolarDarkSpanWithTheMiddleNearDawn", 2021, 12, At(10, 2, 0), At(10, 13, 30), 69.65, 18.95,
-                     -6, At(10, 12, 47, 14), At(10, 20, 49, 3), EventAlwaysBelow, EventAlwaysBelow,
+        CrossingCase{"PolarDarkSpanWithTheMiddleNearDawn", 2021, 12, At(10, 2, 0), At(10, 13, 30), 69.65,
+                     18.95, -6, At(10, 12, 47, 14), At(10, 20, 49, 3), EventAlwaysBelow, EventAlwaysBelow,
                      At(9, 12, 59, 53), At(10, 8, 15, 15)},
         // 63.05S 11.46E, 2017-02-25 20:45 for 14 h, limit -18: the Sun
         // dips below -18 from 22:58:30 to 23:56:40 only (-18.22 at 23:27);
@@ -190,7 +202,33 @@ INSTANTIATE_TEST_SUITE_P(
         // and rises 03:38:33.
         CrossingCase{"ShortDarkSpanOnADayJudgedAbove", 2017, 2, At(25, 20, 45), At(26, 10, 45), -63.05, 11.46,
                      -18, At(26, 3, 38, 33), At(25, 18, 23, 34), At(26, 4, 9, 31), At(25, 18, 45, 54),
-                     At(25, 22, 58, 30), At(25, 23, 56, 40)}),
+                     At(25, 22, 58, 30), At(25, 23, 56, 40)},
+        // 69.251S 19.850W, limit -18, the window 2027-07-15 07:04:45 to
+        // 14:32:48 around local noon, counted from May (day 76 is 15 July):
+        // the first sun rise after the polar night is inside it, 13:04:58,
+        // and its sun set is the last before it, 28 May 13:39:54, found by
+        // widening the search backwards day by day (long_night()).  Dusk
+        // 19:00:31 on the 14th, dawn 07:49:17; the Moon stays up through the
+        // window.
+        CrossingCase{"PolarNightEndsAroundLocalNoon", 2027, 5, 76.294963, 76.606108, -69.251, -19.850, -18,
+                     EventAlwaysAbove, EventAlwaysAbove, At(76, 13, 4, 58), At(28, 13, 39, 54),
+                     At(75, 19, 0, 31), At(76, 7, 49, 17)},
+        // The same site, 2027-05-28 12:00 for 3 h: the last sun set before
+        // the polar night, 13:39:54, and its sun rise 48 days later, on 15
+        // July at 13:04:58, found by widening the search forwards.  Dusk
+        // 18:53:02, dawn 07:41:20; the Moon sets 14:42:28 and rises 00:58:32.
+        CrossingCase{"PolarNightBeginsAroundLocalNoon", 2027, 5, At(28, 12, 0), At(28, 15, 0), -69.251,
+                     -19.850, -18, At(29, 0, 58, 32), At(28, 14, 42, 28), At(76, 13, 4, 58),
+                     At(28, 13, 39, 54), At(28, 18, 53, 2), At(29, 7, 41, 20)},
+        // 49.066N 99.781E, 2023-04, day 6.216945 to 6.264597 (05:12 to 06:21),
+        // limit -6: the Sun is above the limit all through.  The night
+        // nearest the middle (05:46:43) is the coming one, -6 from 12:31:04
+        // to 22:14:45, while the one nearest the start ended at 22:16:54 on
+        // the 5th.  The Sun sets 11:58:29 and rises 22:47:16; the Moon set
+        // 22:59:36 on the 5th and rises 12:11:07.
+        CrossingCase{"DarkSpanOfTheMiddleNotOfTheStart", 2023, 4, 6.216945, 6.264597, 49.066, 99.781, -6,
+                     At(6, 12, 11, 7), At(5, 22, 59, 36), At(6, 22, 47, 16), At(6, 11, 58, 29),
+                     At(6, 12, 31, 4), At(6, 22, 14, 45)}),
     CaseName());
 
 // 31.78N 96.51W, the windows 22:30 to 01:30 and 22:33:36 to 01:40:48 UT
@@ -216,11 +254,15 @@ TEST_F(NightEventsTest, MiddleAtMidnightAgreesWithOneSecondLater) {
     int hour;
     double hours;
   };
+  constexpr int kDaysIn2021[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   for (const Shape shape : {Shape{18, 12.0}, Shape{20, 8.0}, Shape{21, 6.0}}) {
     for (int week = 0; week < 52; ++week) {
-      const double start = 1 + 7 * week + shape.hour / 24.0, end = start + shape.hours / 24.0;
-      const Outputs a = Compute(2021, 1, start, end, 50.0, 14.4);
-      const Outputs b = Compute(2021, 1, start + kSecond, end + kSecond, 50.0, 14.4);
+      // Day 1 + 7 week of the year as a day of its month.
+      int month = 1, day = 1 + 7 * week;
+      while (day > kDaysIn2021[month]) day -= kDaysIn2021[month++];
+      const double start = day + shape.hour / 24.0, end = start + shape.hours / 24.0;
+      const Outputs a = Compute(2021, month, start, end, 50.0, 14.4);
+      const Outputs b = Compute(2021, month, start + kSecond, end + kSecond, 50.0, 14.4);
       ASSERT_EQ(a.result, 1);
       ASSERT_EQ(b.result, 1);
       const double pairs[][2] = {
@@ -229,7 +271,7 @@ TEST_F(NightEventsTest, MiddleAtMidnightAgreesWithOneSecondLater) {
           {a.dawn, b.dawn}};
       for (int k = 0; k < 7; ++k) {
         EXPECT_NEAR(pairs[k][0], pairs[k][1], 0.001)
-            << "January " << start << " for " << shape.hours << " h, event " << k;
+            << "2021-" << month << ", day " << start << " for " << shape.hours << " h, event " << k;
       }
     }
   }
@@ -363,6 +405,155 @@ MiddleSky SkyAtMiddle(int year, int month, double latitude, double longitude, do
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "altitude " << h << " for " << h0 << ", change " << change;
+}
+
+struct RefusalCase {
+  std::string name;
+  int month;
+  double start, end, longitude, latitude, centreRa, centreDec;
+  std::string input;  // as the message names it
+};
+
+class NightEventsRefusalTest : public NightEventsTest, public testing::WithParamInterface<RefusalCase> {};
+
+// An input outside what the header admits is refused before any work: one
+// message naming it, result 0, no output written.  The call runs in a child
+// process, since some of these inputs kept the search going for ever.
+TEST_P(NightEventsRefusalTest, RefusedBeforeAnyWork) {
+  const RefusalCase& c = GetParam();
+  const std::optional<std::string> outcome = CallWithin(20, [&c] {
+    testing::internal::CaptureStdout();
+    double o[12];
+    std::fill(std::begin(o), std::end(o), 12345.0);
+    const int result = ComputeNightEvents(2025, c.month, c.start, c.end, -12, c.longitude, c.latitude,
+                                          c.centreRa, c.centreDec, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5],
+                                          &o[6], &o[7], &o[8], &o[9], &o[10], &o[11]);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const bool untouched = std::all_of(std::begin(o), std::end(o), [](double v) { return v == 12345.0; });
+    return std::to_string(result) + (untouched ? " untouched" : " written") + printed;
+  });
+  ASSERT_TRUE(outcome.has_value()) << "no return within 20 s";
+  EXPECT_EQ(*outcome, "0 untouched\nERROR: Invalid " + c.input + " in ComputeNightEvents.\n");
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, NightEventsRefusalTest,
+    testing::Values(
+        RefusalCase{"MonthZero", 0, 1.8, 2.1, 10.0, 50.0, 5.0, 20.0, "month"},
+        RefusalCase{"MonthThirteen", 13, 1.8, 2.1, 10.0, 50.0, 5.0, 20.0, "month"},
+        RefusalCase{"StartNotANumber", 3, kNaN, 2.1, 10.0, 50.0, 5.0, 20.0, "window start"},
+        RefusalCase{"StartBelowDayNumberZero", 3, -0.5, 0.5, 10.0, 50.0, 5.0, 20.0, "window start"},
+        RefusalCase{"EndNotANumber", 3, 1.8, kNaN, 10.0, 50.0, 5.0, 20.0, "window end"},
+        RefusalCase{"EndBeforeStart", 3, 2.1, 1.8, 10.0, 50.0, 5.0, 20.0, "window end"},
+        // Its search would run past day number 99 (99.06, 99.16).
+        RefusalCase{"EndPastDayNumber99", 3, 98.5, 99.2, 10.0, 50.0, 5.0, 20.0, "window end"},
+        RefusalCase{"LongitudeInfinite", 3, 1.8, 2.1, kInfinity, 50.0, 5.0, 20.0, "longitude"},
+        RefusalCase{"LatitudeNotANumber", 3, 1.8, 2.1, 10.0, kNaN, 5.0, 20.0, "latitude"},
+        RefusalCase{"LatitudeBeyondThePole", 3, 1.8, 2.1, 10.0, 90.5, 5.0, 20.0, "latitude"},
+        RefusalCase{"CentreRaNotANumber", 3, 1.8, 2.1, 10.0, 50.0, kNaN, 20.0, "centre right ascension"},
+        RefusalCase{"CentreDecInfinite", 3, 1.8, 2.1, 10.0, 50.0, 5.0, -kInfinity, "centre declination"}),
+    CaseName());
+
+struct EdgeCase {
+  std::string name;
+  int month;
+  double start, end, latitude;
+};
+
+class NightEventsEdgeTest : public NightEventsTest, public testing::WithParamInterface<EdgeCase> {};
+
+// Windows at the edges of what the header admits are computed, and every
+// event is a day number within [0, 99] or a sentinel, also where the search
+// would run past either end (50N 10E, March 2025, limit -12).
+TEST_P(NightEventsEdgeTest, EventsAreDayNumbersOrSentinels) {
+  const EdgeCase& c = GetParam();
+  const Outputs o = Compute(2025, c.month, c.start, c.end, c.latitude, 10.0);
+  ASSERT_EQ(o.result, 1);
+  const std::pair<const char*, double> events[] = {
+      {"moon rise", o.moonRise}, {"moon set", o.moonSet}, {"moon transit", o.moonTransit},
+      {"sun rise", o.sunRise},   {"sun set", o.sunSet},   {"dusk", o.dusk},
+      {"dawn", o.dawn}};
+  for (const auto& [name, t] : events) {
+    EXPECT_TRUE((t >= 0.0 && t <= 99.0) || t == EventAlwaysAbove || t == EventAlwaysBelow ||
+                t == EventNotFound)
+        << name << ' ' << t;
+  }
+  if (o.approachDistance >= 0.0) {
+    EXPECT_GE(o.approachTime, c.start);
+    EXPECT_LE(o.approachTime, c.end);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, NightEventsEdgeTest,
+    testing::Values(
+        // The search is cut at day number 0.
+        EdgeCase{"EarlyOnTheFirst", 3, 0.95, 1.2, 50.0}, EdgeCase{"AtDayNumberZero", 3, 0.0, 0.2, 50.0},
+        // Its search would run past day number 99 (99.04, 99.13 and 99.06).
+        EdgeCase{"EndingAtDayNumber99", 3, 98.6, 99.0, 50.0}, EdgeCase{"EmptyWindow", 3, 2.0, 2.0, 50.0},
+        EdgeCase{"NorthPole", 3, 1.8, 2.1, 90.0}, EdgeCase{"SouthPole", 3, 1.8, 2.1, -90.0}),
+    CaseName());
+
+// The Sun's first sinking to the limit after the start (the optional
+// output), for 2-hour windows starting at 05:00 and at 15:00 local mean time,
+// one a week through 2026, at 0, 45 and 60 degrees north and 45 south
+// (14.4E), with the limits -6, -12 and -18 in turn: a downward crossing of
+// the limit by this module's own positions, with no sinking below the limit
+// between samples twenty minutes apart from the start up to two minutes before
+// it, and, where it is the same crossing as dusk, exactly dusk.  Where none
+// is found before day number 99, none in the next two days either.
+TEST_F(NightEventsTest, DescentIsTheFirstSinkingToTheLimitAfterTheStart) {
+  constexpr int kDaysIn2026[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  constexpr double kLongitude = 14.4;
+  int checked = 0, none = 0;
+  for (const double latitude : {0.0, 45.0, 60.0, -45.0}) {
+    for (int week = 0; week < 53; ++week) {
+      int month = 1, day = 1 + 7 * week;
+      while (day > kDaysIn2026[month]) day -= kDaysIn2026[month++];
+      for (const double localStart : {5.0, 15.0}) {
+        const int limit = -6 * (1 + (week + checked) % 3);
+        const double start = day + (localStart - kLongitude / 15.0) / 24.0, end = start + 2.0 / 24.0;
+        Outputs o{};
+        double descent = 0.0;
+        o.result = ComputeNightEvents(2026, month, start, end, limit, kLongitude, latitude, 0.0, 0.0,
+                                      &o.moonRise, &o.moonSet, &o.moonTransit, &o.culmination,
+                                      &o.approachTime, &o.approachDistance, &o.phase, &o.sunRise, &o.sunSet,
+                                      &o.dusk, &o.dawn, &o.solarAltitude, &descent);
+        ASSERT_EQ(o.result, 1);
+        const MiddleSky middle = SkyAtMiddle(2026, month, latitude, kLongitude, (start + end) / 2.0);
+        ASSERT_TRUE(middle.loaded);
+        SCOPED_TRACE(testing::Message()
+                     << "2026-" << month << " day " << start << " at " << latitude << ", limit " << limit
+                     << ": descent " << descent << ", dusk " << o.dusk);
+        const bool found = descent >= 0.0 && descent <= 99.0;
+        const double last = found ? descent - 2.0 * kMinute : start + 2.0;
+        // No sinking below the limit between the samples before it.
+        bool above = false;
+        for (double t = start; t < last; t += 20.0 * kMinute) {
+          const bool nowAbove = middle.sky.Altitude(false, t) >= limit;
+          ASSERT_FALSE(above && !nowAbove) << t;
+          above = nowAbove;
+        }
+        if (found) {
+          ++checked;
+          EXPECT_GE(descent, start);
+          EXPECT_TRUE(IsCrossing(middle.sky, false, descent, limit, false));
+          if (std::fabs(descent - o.dusk) < kMinute) {
+            EXPECT_EQ(descent, o.dusk);
+          }
+        } else {
+          ++none;
+          EXPECT_EQ(descent, EventNotFound);
+        }
+        FreePlanetTerms();
+      }
+    }
+  }
+  std::printf("descents: %d found, %d none\n", checked, none);
+  EXPECT_GT(checked, 350);
 }
 
 // One window of tests/data/night_sweep.txt (made by

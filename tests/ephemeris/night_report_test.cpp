@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/globals.h"
 #include "ephemeris/night_events.h"
+#include "support/bounded_call.h"
 #include "support/case_name.h"
 #include "support/plate_support.h"
 #include "support/test_data.h"
@@ -426,6 +429,292 @@ TEST_F(NightReportTest, SolarModeEndsWhenTheSunIsAlreadyBelowTheLimit) {
   EXPECT_EQ(SolarLimitTime.Hour, 0);
   EXPECT_EQ(SolarLimitTime.Minute, 0);
 }
+
+struct SolarCase {
+  std::string name;
+  float latitude, longitude;
+  int year, month, day, hour;
+  float duration;
+  int limit;
+  int result;
+  std::string line;            // the report's last line
+  int limitHour, limitMinute;  // SolarLimitTime after it
+};
+
+class NightReportSolarTest : public NightReportTest, public testing::WithParamInterface<SolarCase> {};
+
+// In solar mode the time given is the first at which the Sun sinks to the
+// limit after the window's start (tests/data/night_reference.py,
+// long_night(): "first descent").
+TEST_P(NightReportSolarTest, TimeOfTheFirstSinkingAfterTheStart) {
+  const SolarCase& c = GetParam();
+  SolarAltitudeMode = 1;
+  Site(c.latitude, c.longitude);
+  Window(c.year, c.month, c.day, c.hour, c.duration);
+  SunAltitudeLimit = c.limit;
+  EXPECT_EQ(Run(), c.result) << output;
+  ASSERT_GE(output.size(), c.line.size()) << output;
+  EXPECT_EQ(output.substr(output.size() - c.line.size()), c.line) << output;
+  EXPECT_EQ(SolarLimitTime.Hour, c.limitHour);
+  EXPECT_EQ(SolarLimitTime.Minute, c.limitMinute);
+  EXPECT_EQ(SolarAltitudeMode, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mornings, NightReportSolarTest,
+    testing::Values(
+        // 58N 10E, 2025-04-26 06:00 for 1 h: the Sun sinks to -18 degrees at
+        // 22:53:38 that evening (the night before it did at 22:36:53).
+        SolarCase{"MorningStartGivesTheComingEvening", 58.0F, 10.0F, 2025, 4, 26, 6, 1.0F, -18, 1,
+                  "At 22:53 the Sun reaches -18\u00b0 altitude.\n", 22, 53},
+        // 60N 10E, 2025-04-21 06:00 for 1 h: the night before was the last
+        // below -18 degrees (22:55:52 to 23:40:46); the Sun sinks to it again
+        // only on 21 August, beyond the day numbers of April.
+        SolarCase{"NoSinkingAsFarAsDayNumbersReach", 60.0F, 10.0F, 2025, 4, 21, 6, 1.0F, -18, 0,
+                  "ERROR: The Sun is always above an altitude of -18\u00b0!\n", 0, 0}),
+    CaseName());
+
+// A UT instant of an expected event; year 0: a sentinel's line instead.
+struct Moment {
+  int year, month, day, hour, minute, second;
+};
+
+// Days from 1970-01-01 to a date of the Gregorian calendar.
+int DaysFromCivil(int year, int month, int day) {
+  year -= month <= 2 ? 1 : 0;
+  const int era = (year >= 0 ? year : year - 399) / 400;
+  const int yearOfEra = year - era * 400;
+  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+// Whether `printed` ("hh:mm", or "hh:mm on yyyy-mm-dd") is the event's
+// time: its minute cut, within 2 minutes of the expected one (the engine's
+// model is not PyEphem's), and its date given exactly when it lies on
+// another date than the window's middle (a day number of days since
+// 1970-01-01), the day before or the day after.
+testing::AssertionResult PrintsAs(const std::string& printed, const Moment& expected, int middleDate) {
+  int hour = 0, minute = 0, year = 0, month = 0, day = 0;
+  const int fields = std::sscanf(printed.c_str(), "%d:%d on %d-%d-%d", &hour, &minute, &year, &month, &day);
+  const int date = DaysFromCivil(expected.year, expected.month, expected.day);
+  const bool dated = std::abs(date - middleDate) > 1;
+  if (fields != (dated ? 5 : 2))
+    return testing::AssertionFailure() << "'" << printed << "' date shown wrongly";
+  if (dated && (year != expected.year || month != expected.month || day != expected.day)) {
+    return testing::AssertionFailure() << "'" << printed << "' wrong date";
+  }
+  const double apart = (hour * 60 + minute) - (expected.hour * 60 + expected.minute + expected.second / 60.0);
+  if (apart < -3.0 || apart >= 2.0) return testing::AssertionFailure() << "'" << printed << "' wrong time";
+  return testing::AssertionSuccess();
+}
+
+struct LongSpanCase {
+  std::string name;
+  float latitude, longitude;
+  int year, month, day, hour;
+  float duration;
+  int limit;
+  Moment sunSet, sunRise, dusk, dawn, moonSet, moonRise;  // moonSet year 0: the Moon's line not checked
+  bool endCorrected;
+};
+
+class NightReportLongSpanTest : public NightReportTest, public testing::WithParamInterface<LongSpanCase> {};
+
+// The text between `before` and `after` in the output, from `from` on; empty
+// when not found.
+std::string Between(const std::string& text, const std::string& before, const std::string& after,
+                    std::size_t from = 0) {
+  const std::size_t a = text.find(before, from);
+  if (a == std::string::npos) return "";
+  const std::size_t b = text.find(after, a + before.size());
+  return b == std::string::npos ? "" : text.substr(a + before.size(), b - a - before.size());
+}
+
+// Nights whose spans begin or end weeks away from the window, at the ends of
+// a polar night: reported like any other, each event time followed by its
+// date where it lies on another date than the window's middle, the day
+// before or the day after (tests/data/night_reference.py, long_night()).
+TEST_P(NightReportLongSpanTest, ReportedWithTheDatesOfFarEvents) {
+  const LongSpanCase& c = GetParam();
+  Site(c.latitude, c.longitude);
+  Window(c.year, c.month, c.day, c.hour, c.duration);
+  SunAltitudeLimit = c.limit;
+  ASSERT_EQ(Run(), 1) << output;
+  const double middleHours = c.hour + c.duration / 2.0;
+  const int middle = DaysFromCivil(c.year, c.month, c.day) + static_cast<int>(middleHours / 24.0);
+  if (c.sunSet.year == 0) {
+    EXPECT_TRUE(Printed("The Sun does not rise above the horizon.\n")) << output;
+  } else {
+    const std::size_t sun = output.find("The Sun sets at ");
+    EXPECT_TRUE(PrintsAs(Between(output, "The Sun sets at ", " and rises", sun), c.sunSet, middle)) << output;
+    EXPECT_TRUE(PrintsAs(Between(output, " and rises at ", ".\n", sun), c.sunRise, middle)) << output;
+  }
+  EXPECT_TRUE(PrintsAs(Between(output, "Between ", " and "), c.dusk, middle)) << output;
+  const std::size_t span = output.find("Between ");
+  EXPECT_TRUE(PrintsAs(Between(output, " and ", " it is below", span), c.dawn, middle)) << output;
+  if (c.moonSet.year != 0) {
+    EXPECT_TRUE(PrintsAs(Between(output, ") sets at ", " and rises"), c.moonSet, middle)) << output;
+    EXPECT_TRUE(PrintsAs(Between(output, " and rises at ", ".\nIt culminates"), c.moonRise, middle))
+        << output;
+  }
+  EXPECT_EQ(Printed("Recognition end time is corrected to"), c.endCorrected) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(PolarNights, NightReportLongSpanTest,
+                         testing::Values(
+                             // 69.65N 18.96E, 2026-01-15 07:00 for 4 h, limit -12: the first sun
+                             // rise after the polar night, 10:29:58; the last sun set was
+                             // 2025-11-26 11:00:35.  Dusk 15:17:27 on the 14th, dawn 06:27:50.
+                             LongSpanCase{"FirstSunRiseAfterThePolarNight",
+                                          69.65F,
+                                          18.96F,
+                                          2026,
+                                          1,
+                                          15,
+                                          7,
+                                          4.0F,
+                                          -12,
+                                          {2025, 11, 26, 11, 0, 35},
+                                          {2026, 1, 15, 10, 29, 58},
+                                          {2026, 1, 14, 15, 17, 27},
+                                          {2026, 1, 15, 6, 27, 50},
+                                          {},
+                                          {},
+                                          true},
+                             // 70S 60W, 2025-07-19 12:00 for 5 h, limit -12: sun set 2025-05-23
+                             // 16:22:14, sun rise 15:40:46; dusk 20:32:51 on the 18th, dawn
+                             // 11:38:21.
+                             LongSpanCase{"SouthernPolarNightsEnd",
+                                          -70.0F,
+                                          -60.0F,
+                                          2025,
+                                          7,
+                                          19,
+                                          12,
+                                          5.0F,
+                                          -12,
+                                          {2025, 5, 23, 16, 22, 14},
+                                          {2025, 7, 19, 15, 40, 46},
+                                          {2025, 7, 18, 20, 32, 51},
+                                          {2025, 7, 19, 11, 38, 21},
+                                          {},
+                                          {},
+                                          true},
+                             // 72N 25E, 2025-01-16 06:00 for 4.5 h, limit -3: the Sun stays below
+                             // the horizon from 2024-11-15 10:36:59 to 2025-01-26 09:54:38, so
+                             // through the window; below -3 from 2024-11-25 10:34:15 to 09:59:04.
+                             LongSpanCase{"DuskWeeksBeforeTheWindow",
+                                          72.0F,
+                                          25.0F,
+                                          2025,
+                                          1,
+                                          16,
+                                          6,
+                                          4.5F,
+                                          -3,
+                                          {},
+                                          {},
+                                          {2024, 11, 25, 10, 34, 15},
+                                          {2025, 1, 16, 9, 59, 4},
+                                          {},
+                                          {},
+                                          true},
+                             // 70N 20E, 2025-11-24 08:00 for 6 h, limit -12: the last sun set
+                             // before the polar night, 10:59:18, and its sun rise on 2026-01-17
+                             // at 10:22:35.  Dusk 14:55:39, dawn 05:59:40 on the 25th.
+                             LongSpanCase{"SunRiseWeeksAfterTheWindow",
+                                          70.0F,
+                                          20.0F,
+                                          2025,
+                                          11,
+                                          24,
+                                          8,
+                                          6.0F,
+                                          -12,
+                                          {2025, 11, 24, 10, 59, 18},
+                                          {2026, 1, 17, 10, 22, 35},
+                                          {2025, 11, 24, 14, 55, 39},
+                                          {2025, 11, 25, 5, 59, 40},
+                                          {},
+                                          {},
+                                          false},
+                             // 67.815S 121.937E, 2022-08-08 04:30 for 9 h: the Moon's setting and
+                             // rising nearest the middle are those of 2022-08-06, 22:19:34 and
+                             // 23:17:19.  The Sun sets 07:10:06 and rises 00:42:46 on the 9th;
+                             // dusk 09:27:04, dawn 22:27:12.
+                             LongSpanCase{"MoonEventsTwoDaysBefore",
+                                          -67.815F,
+                                          121.937F,
+                                          2022,
+                                          8,
+                                          8,
+                                          4,
+                                          9.0F,
+                                          -12,
+                                          {2022, 8, 8, 7, 10, 6},
+                                          {2022, 8, 9, 0, 42, 46},
+                                          {2022, 8, 8, 9, 27, 4},
+                                          {2022, 8, 8, 22, 27, 12},
+                                          {2022, 8, 6, 22, 19, 34},
+                                          {2022, 8, 6, 23, 17, 19},
+                                          false}),
+                         CaseName());
+
+struct ReportRefusalCase {
+  std::string name;
+  std::function<void(PlateSolution*)> spoil;  // puts the bad value in
+  std::string input;                          // as the message names it
+};
+
+class NightReportRefusalTest : public NightReportTest,
+                               public testing::WithParamInterface<ReportRefusalCase> {};
+
+// A setting or plate field that the report cannot use is refused after the
+// progress line, before any work: one message naming it, result 0, no
+// setting changed.  Run in a child process, since some of these values
+// kept the engine's search going for ever.
+TEST_P(NightReportRefusalTest, RefusedBeforeAnyWork) {
+  const ReportRefusalCase& c = GetParam();
+  RestartTimeCheck = 1;
+  RecognitionRestartTime = {3, 0, 0};
+  const std::optional<std::string> outcome = CallWithin(20, [&] {
+    c.spoil(plate.get());
+    const int result = Run();
+    const bool unchanged = RecognitionEndTime.Hour == NotSet && RecognitionRestartTime.Hour == 3 &&
+                           SolarAltitudeMode == 0 && SolarLimitTime.Hour == 0 && SolarLimitTime.Minute == 0;
+    return std::to_string(result) + (unchanged ? " unchanged " : " changed ") + output;
+  });
+  ASSERT_TRUE(outcome.has_value()) << "no return within 20 s";
+  EXPECT_EQ(*outcome, "0 unchanged Computing position of Moon and Sun ... \nERROR: Invalid " + c.input +
+                          " in ComputeSunAndMoon.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, NightReportRefusalTest,
+    testing::Values(
+        ReportRefusalCase{"SecondNotANumber", [](PlateSolution*) { ObservationTime.Second = NAN; },
+                          "observation time"},
+        ReportRefusalCase{"HourFarOutsideTheDay", [](PlateSolution*) { ObservationTime.Hour = -5000; },
+                          "observation time"},
+        ReportRefusalCase{"DurationNotANumber", [](PlateSolution*) { ObservationDuration = NAN; },
+                          "observation duration"},
+        ReportRefusalCase{"DurationNegative", [](PlateSolution*) { ObservationDuration = -3.0F; },
+                          "observation duration"},
+        ReportRefusalCase{"DurationInfinite", [](PlateSolution*) { ObservationDuration = INFINITY; },
+                          "observation duration"},
+        // Its end would lie past day number 99.
+        ReportRefusalCase{"DurationOfMonths", [](PlateSolution*) { ObservationDuration = 2400.0F; },
+                          "observation duration"},
+        ReportRefusalCase{"LongitudeInfinite", [](PlateSolution* p) { p->Longitude = -INFINITY; },
+                          "site longitude"},
+        ReportRefusalCase{"LatitudeNotANumber", [](PlateSolution* p) { p->Latitude = NAN; }, "site latitude"},
+        ReportRefusalCase{"LatitudeBeyondThePole", [](PlateSolution* p) { p->Latitude = -90.5F; },
+                          "site latitude"},
+        ReportRefusalCase{"CentreRaNotANumber", [](PlateSolution* p) { p->CenterRa = NAN; }, "field centre"},
+        ReportRefusalCase{"CentreDecInfinite", [](PlateSolution* p) { p->CenterDe = INFINITY; },
+                          "field centre"}),
+    CaseName());
 
 // One window of tests/data/night_evening_sweep.txt (made by
 // tests/data/night_sweep_reference.py evening): its start (UT), length,
