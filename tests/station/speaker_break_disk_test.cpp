@@ -78,6 +78,16 @@ class CtrlBreak : public testing::Test {
   struct sigaction original_ {};
 };
 
+// The counting action of the fixture is installed, with its flags and mask.
+void ExpectTheCountingActionWhole() {
+  struct sigaction now {};
+  ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, &CountBreak);
+  EXPECT_EQ(now.sa_flags & (SA_RESTART | SA_NODEFER | SA_SIGINFO | SA_RESETHAND), SA_RESTART | SA_NODEFER);
+  EXPECT_EQ(sigismember(&now.sa_mask, SIGUSR1), 1);
+  EXPECT_EQ(sigismember(&now.sa_mask, SIGUSR2), 0);
+}
+
 TEST_F(CtrlBreak, IsIgnoredWhileDisabledAndTheOldActionComesBack) {
   DisableCtrlBreak();
   EXPECT_EQ(InstalledHandler(), &NullBreakHandler);
@@ -94,12 +104,7 @@ TEST_F(CtrlBreak, DisableTwiceThenRestoreGivesBackTheActionFoundFirst) {
   DisableCtrlBreak();
   EXPECT_EQ(InstalledHandler(), &NullBreakHandler);
   RestoreCtrlBreak();
-  struct sigaction now {};
-  ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
-  EXPECT_EQ(now.sa_handler, &CountBreak);
-  EXPECT_EQ(now.sa_flags & (SA_RESTART | SA_NODEFER | SA_SIGINFO | SA_RESETHAND), SA_RESTART | SA_NODEFER);
-  EXPECT_EQ(sigismember(&now.sa_mask, SIGUSR1), 1);
-  EXPECT_EQ(sigismember(&now.sa_mask, SIGUSR2), 0);
+  ExpectTheCountingActionWhole();
   raise(SIGINT);
   EXPECT_EQ(gBreaks, 1);
 }
@@ -108,13 +113,17 @@ TEST_F(CtrlBreak, DisableTwiceThenRestoreGivesBackTheActionFoundFirst) {
 // pair kept.
 void OtherBreak(int) { gBreaks = gBreaks + 100; }
 
-TEST_F(CtrlBreak, ALaterPairKeepsTheActionInstalledThen) {
-  DisableCtrlBreak();
-  RestoreCtrlBreak();
+void InstallOtherBreak() {
   struct sigaction other {};
   other.sa_handler = OtherBreak;
   sigemptyset(&other.sa_mask);
   ASSERT_EQ(sigaction(SIGINT, &other, nullptr), 0);
+}
+
+TEST_F(CtrlBreak, ALaterPairKeepsTheActionInstalledThen) {
+  DisableCtrlBreak();
+  RestoreCtrlBreak();
+  InstallOtherBreak();
   DisableCtrlBreak();
   RestoreCtrlBreak();
   EXPECT_EQ(InstalledHandler(), &OtherBreak);
@@ -127,20 +136,13 @@ TEST_F(CtrlBreak, ALaterPairKeepsTheActionInstalledThen) {
 // back the action found first, with its flags and mask.
 TEST_F(CtrlBreak, DisableAfterAnotherActionWasInstalledPutsTheNullHandlerBack) {
   DisableCtrlBreak();
-  struct sigaction other {};
-  other.sa_handler = OtherBreak;
-  sigemptyset(&other.sa_mask);
-  ASSERT_EQ(sigaction(SIGINT, &other, nullptr), 0);
+  InstallOtherBreak();
   DisableCtrlBreak();
   EXPECT_EQ(InstalledHandler(), &NullBreakHandler);
   raise(SIGINT);
   EXPECT_EQ(gBreaks, 0);
   RestoreCtrlBreak();
-  struct sigaction now {};
-  ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
-  EXPECT_EQ(now.sa_handler, &CountBreak);
-  EXPECT_EQ(now.sa_flags & (SA_RESTART | SA_NODEFER | SA_SIGINFO | SA_RESETHAND), SA_RESTART | SA_NODEFER);
-  EXPECT_EQ(sigismember(&now.sa_mask, SIGUSR1), 1);
+  ExpectTheCountingActionWhole();
   raise(SIGINT);
   EXPECT_EQ(gBreaks, 1);
 }
