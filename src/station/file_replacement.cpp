@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -34,25 +33,8 @@ void RemovePendingFile() {
   if (gPending.load()) (void)::unlink(gPendingPath);
 }
 
-// Holds every signal back for its life (they stay pending), so that the
-// temporary file and the action that removes it come and go together.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    (void)sigprocmask(SIG_BLOCK, &all, &saved_);
-  }
-  ~SignalsHeld() { (void)sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t saved_{};
-};
-
 // The temporary file is gone (renamed or removed): nothing left to remove.
-// Called with signals held.
+// Called with the ending signals held.
 void ForgetPendingFile() {
   gPending.store(false);
   RemoveEndingAction(RemovePendingFile);
@@ -74,7 +56,7 @@ bool MayReplace(const char* path) {
 // could not be created (0 when it was, but could not be readied).
 std::FILE* BeginTemporaryFile(std::string* pattern, int* error) {
   *error = 0;
-  const SignalsHeld held;
+  const EndingSignalsHeld held;
   const int fd = ::mkstemps(pattern->data(), kTempSuffixLength);
   if (fd < 0) {
     *error = errno;
@@ -211,7 +193,7 @@ int FinishReplacement(Replacement* replacement, bool written, const char* destNa
   struct stat status {};
   const bool complete = written && ::stat(tempName.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
                         static_cast<std::uint64_t>(status.st_size) == size;
-  const SignalsHeld held;
+  const EndingSignalsHeld held;
   const bool renamed = complete && std::rename(tempName.c_str(), destName) == 0;
   if (!renamed) ::unlink(tempName.c_str());
   ForgetPendingFile();
@@ -223,7 +205,7 @@ void AbandonReplacement(Replacement* replacement) {
   if (replacement->InPlace >= 0) {
     ::close(replacement->InPlace);
   } else if (!replacement->Path.empty()) {
-    const SignalsHeld held;
+    const EndingSignalsHeld held;
     ::unlink(replacement->Path.c_str());
     ForgetPendingFile();
   }

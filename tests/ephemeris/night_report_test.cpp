@@ -300,8 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 69.65N 18.95E, 2021-12-10 02:00 for 11.5 h, limit -6, restart 03:00:
         // below -6 from 12:59:53 on the 9th to 08:15:15; the window ends at
         // 13:30, after that dawn and the next dusk (12:58:28).
-        DarkSpanCase{"PolarDarkSpanWithTheMiddleNearDawn", 69.65F, 18.95F, 2021, 12, 10, 2, 0, 11.5F, -6, 3, 0,
-                     12.0 + 59.0 / 60 + 53.0 / 3600, 8.0 + 15.0 / 60 + 15.0 / 3600, true, false},
+        DarkSpanCase{"PolarDarkSpanWithTheMiddleNearDawn", 69.65F, 18.95F, 2021, 12, 10, 2, 0, 11.5F, -6, 3,
+                     0, 12.0 + 59.0 / 60 + 53.0 / 3600, 8.0 + 15.0 / 60 + 15.0 / 3600, true, false},
         // 60N 10E, 2021-05-10 20:00 for 7 h: the Sun dips to -12.13 (PyEphem),
         // below -12 from 22:54:03 to 23:38:03.
         DarkSpanCase{"WhiteNightDippingBelowTheLimit", 60.0F, 10.0F, 2021, 5, 10, 20, 0, 7.0F, -12, 23, 0,
@@ -479,6 +479,11 @@ struct Moment {
   int year, month, day, hour, minute, second;
 };
 
+constexpr Moment Ut(int year, int month, int day, int hour, int minute, int second) {
+  return {year, month, day, hour, minute, second};
+}
+constexpr Moment kNoMoment{};
+
 // Days from 1970-01-01 to a date of the Gregorian calendar.
 int DaysFromCivil(int year, int month, int day) {
   year -= month <= 2 ? 1 : 0;
@@ -561,105 +566,41 @@ TEST_P(NightReportLongSpanTest, ReportedWithTheDatesOfFarEvents) {
   EXPECT_EQ(Printed("Recognition end time is corrected to"), c.endCorrected) << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(PolarNights, NightReportLongSpanTest,
-                         testing::Values(
-                             // 69.65N 18.96E, 2026-01-15 07:00 for 4 h, limit -12: the first sun
-                             // rise after the polar night, 10:29:58; the last sun set was
-                             // 2025-11-26 11:00:35.  Dusk 15:17:27 on the 14th, dawn 06:27:50.
-                             LongSpanCase{"FirstSunRiseAfterThePolarNight",
-                                          69.65F,
-                                          18.96F,
-                                          2026,
-                                          1,
-                                          15,
-                                          7,
-                                          4.0F,
-                                          -12,
-                                          {2025, 11, 26, 11, 0, 35},
-                                          {2026, 1, 15, 10, 29, 58},
-                                          {2026, 1, 14, 15, 17, 27},
-                                          {2026, 1, 15, 6, 27, 50},
-                                          {},
-                                          {},
-                                          true},
-                             // 70S 60W, 2025-07-19 12:00 for 5 h, limit -12: sun set 2025-05-23
-                             // 16:22:14, sun rise 15:40:46; dusk 20:32:51 on the 18th, dawn
-                             // 11:38:21.
-                             LongSpanCase{"SouthernPolarNightsEnd",
-                                          -70.0F,
-                                          -60.0F,
-                                          2025,
-                                          7,
-                                          19,
-                                          12,
-                                          5.0F,
-                                          -12,
-                                          {2025, 5, 23, 16, 22, 14},
-                                          {2025, 7, 19, 15, 40, 46},
-                                          {2025, 7, 18, 20, 32, 51},
-                                          {2025, 7, 19, 11, 38, 21},
-                                          {},
-                                          {},
-                                          true},
-                             // 72N 25E, 2025-01-16 06:00 for 4.5 h, limit -3: the Sun stays below
-                             // the horizon from 2024-11-15 10:36:59 to 2025-01-26 09:54:38, so
-                             // through the window; below -3 from 2024-11-25 10:34:15 to 09:59:04.
-                             LongSpanCase{"DuskWeeksBeforeTheWindow",
-                                          72.0F,
-                                          25.0F,
-                                          2025,
-                                          1,
-                                          16,
-                                          6,
-                                          4.5F,
-                                          -3,
-                                          {},
-                                          {},
-                                          {2024, 11, 25, 10, 34, 15},
-                                          {2025, 1, 16, 9, 59, 4},
-                                          {},
-                                          {},
-                                          true},
-                             // 70N 20E, 2025-11-24 08:00 for 6 h, limit -12: the last sun set
-                             // before the polar night, 10:59:18, and its sun rise on 2026-01-17
-                             // at 10:22:35.  Dusk 14:55:39, dawn 05:59:40 on the 25th.
-                             LongSpanCase{"SunRiseWeeksAfterTheWindow",
-                                          70.0F,
-                                          20.0F,
-                                          2025,
-                                          11,
-                                          24,
-                                          8,
-                                          6.0F,
-                                          -12,
-                                          {2025, 11, 24, 10, 59, 18},
-                                          {2026, 1, 17, 10, 22, 35},
-                                          {2025, 11, 24, 14, 55, 39},
-                                          {2025, 11, 25, 5, 59, 40},
-                                          {},
-                                          {},
-                                          false},
-                             // 67.815S 121.937E, 2022-08-08 04:30 for 9 h: the Moon's setting and
-                             // rising nearest the middle are those of 2022-08-06, 22:19:34 and
-                             // 23:17:19.  The Sun sets 07:10:06 and rises 00:42:46 on the 9th;
-                             // dusk 09:27:04, dawn 22:27:12.
-                             LongSpanCase{"MoonEventsTwoDaysBefore",
-                                          -67.815F,
-                                          121.937F,
-                                          2022,
-                                          8,
-                                          8,
-                                          4,
-                                          9.0F,
-                                          -12,
-                                          {2022, 8, 8, 7, 10, 6},
-                                          {2022, 8, 9, 0, 42, 46},
-                                          {2022, 8, 8, 9, 27, 4},
-                                          {2022, 8, 8, 22, 27, 12},
-                                          {2022, 8, 6, 22, 19, 34},
-                                          {2022, 8, 6, 23, 17, 19},
-                                          false}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    PolarNights, NightReportLongSpanTest,
+    testing::Values(
+        // 69.65N 18.96E, 2026-01-15 07:00 for 4 h, limit -12: the first sun
+        // rise after the polar night, 10:29:58; the last sun set was
+        // 2025-11-26 11:00:35.  Dusk 15:17:27 on the 14th, dawn 06:27:50.
+        LongSpanCase{"FirstSunRiseAfterThePolarNight", 69.65F, 18.96F, 2026, 1, 15, 7, 4.0F, -12,
+                     Ut(2025, 11, 26, 11, 0, 35), Ut(2026, 1, 15, 10, 29, 58), Ut(2026, 1, 14, 15, 17, 27),
+                     Ut(2026, 1, 15, 6, 27, 50), kNoMoment, kNoMoment, true},
+        // 70S 60W, 2025-07-19 12:00 for 5 h, limit -12: sun set 2025-05-23
+        // 16:22:14, sun rise 15:40:46; dusk 20:32:51 on the 18th, dawn
+        // 11:38:21.
+        LongSpanCase{"SouthernPolarNightsEnd", -70.0F, -60.0F, 2025, 7, 19, 12, 5.0F, -12,
+                     Ut(2025, 5, 23, 16, 22, 14), Ut(2025, 7, 19, 15, 40, 46), Ut(2025, 7, 18, 20, 32, 51),
+                     Ut(2025, 7, 19, 11, 38, 21), kNoMoment, kNoMoment, true},
+        // 72N 25E, 2025-01-16 06:00 for 4.5 h, limit -3: the Sun stays below
+        // the horizon from 2024-11-15 10:36:59 to 2025-01-26 09:54:38, so
+        // through the window; below -3 from 2024-11-25 10:34:15 to 09:59:04.
+        LongSpanCase{"DuskWeeksBeforeTheWindow", 72.0F, 25.0F, 2025, 1, 16, 6, 4.5F, -3, kNoMoment, kNoMoment,
+                     Ut(2024, 11, 25, 10, 34, 15), Ut(2025, 1, 16, 9, 59, 4), kNoMoment, kNoMoment, true},
+        // 70N 20E, 2025-11-24 08:00 for 6 h, limit -12: the last sun set
+        // before the polar night, 10:59:18, and its sun rise on 2026-01-17
+        // at 10:22:35.  Dusk 14:55:39, dawn 05:59:40 on the 25th.
+        LongSpanCase{"SunRiseWeeksAfterTheWindow", 70.0F, 20.0F, 2025, 11, 24, 8, 6.0F, -12,
+                     Ut(2025, 11, 24, 10, 59, 18), Ut(2026, 1, 17, 10, 22, 35), Ut(2025, 11, 24, 14, 55, 39),
+                     Ut(2025, 11, 25, 5, 59, 40), kNoMoment, kNoMoment, false},
+        // 67.815S 121.937E, 2022-08-08 04:30 for 9 h: the Moon's setting and
+        // rising nearest the middle are those of 2022-08-06, 22:19:34 and
+        // 23:17:19.  The Sun sets 07:10:06 and rises 00:42:46 on the 9th;
+        // dusk 09:27:04, dawn 22:27:12.
+        LongSpanCase{"MoonEventsTwoDaysBefore", -67.815F, 121.937F, 2022, 8, 8, 4, 9.0F, -12,
+                     Ut(2022, 8, 8, 7, 10, 6), Ut(2022, 8, 9, 0, 42, 46), Ut(2022, 8, 8, 9, 27, 4),
+                     Ut(2022, 8, 8, 22, 27, 12), Ut(2022, 8, 6, 22, 19, 34), Ut(2022, 8, 6, 23, 17, 19),
+                     false}),
+    CaseName());
 
 struct ReportRefusalCase {
   std::string name;
@@ -768,7 +709,9 @@ TEST_F(NightReportTest, EveningSweepCorrectsByTheWindowsOwnNight) {
   const std::vector<EveningWindow> windows = ReadEveningSweep();
   ASSERT_EQ(windows.size(), 300u);
   constexpr double kMinute = 1.0 / 1440.0;
-  const auto allowed = [](double rate) { return std::max(2.0, 0.02 / std::max(std::fabs(rate), 1e-3)) * kMinute; };
+  const auto allowed = [](double rate) {
+    return std::max(2.0, 0.02 / std::max(std::fabs(rate), 1e-3)) * kMinute;
+  };
   int checked = 0, wrong = 0, skipped = 0;
   for (const EveningWindow& w : windows) {
     const double start = w.day + (w.hour + w.minute / 60.0) / 24.0, end = start + w.hours / 24.0;
@@ -780,14 +723,15 @@ TEST_F(NightReportTest, EveningSweepCorrectsByTheWindowsOwnNight) {
     }
     ++checked;
     std::ostringstream trace;
-    trace << w.year << '-' << w.month << '-' << w.day << ' ' << w.hour << ':' << w.minute << " for " << w.hours
-          << " h at " << w.latitude << ' ' << w.longitude << ", limit " << w.limit << ": ";
+    trace << w.year << '-' << w.month << '-' << w.day << ' ' << w.hour << ':' << w.minute << " for "
+          << w.hours << " h at " << w.latitude << ' ' << w.longitude << ", limit " << w.limit << ": ";
     const std::size_t clean = trace.str().size();
 
     double e[12] = {};
-    ASSERT_EQ(ComputeNightEvents(w.year, w.month, start, end, w.limit, w.longitude, w.latitude, 0.0, 0.0, &e[0],
-                                 &e[1], &e[2], &e[3], &e[4], &e[5], &e[6], &e[7], &e[8], &e[9], &e[10], &e[11]),
-              1);
+    ASSERT_EQ(
+        ComputeNightEvents(w.year, w.month, start, end, w.limit, w.longitude, w.latitude, 0.0, 0.0, &e[0],
+                           &e[1], &e[2], &e[3], &e[4], &e[5], &e[6], &e[7], &e[8], &e[9], &e[10], &e[11]),
+        1);
     const double dusk = e[9], dawn = e[10];
     if (!(std::fabs(dusk - w.down) <= downAllowed)) trace << "dusk " << dusk << " for " << w.down << "; ";
     if (!(std::fabs(dawn - w.up) <= upAllowed)) trace << "dawn " << dawn << " for " << w.up << "; ";
@@ -825,8 +769,8 @@ TEST_F(NightReportTest, EveningSweepCorrectsByTheWindowsOwnNight) {
       trace << (restartCorrected ? "restart corrected" : "restart not corrected") << "; ";
     }
     const std::string status = MessageBuffer;
-    const char* expected = restartCorrected ? (endCorrected ? "WARNING3" : "WARNING2")
-                                            : (endCorrected ? "WARNING1" : "");
+    const char* expected =
+        restartCorrected ? (endCorrected ? "WARNING3" : "WARNING2") : (endCorrected ? "WARNING1" : "");
     if (*expected != '\0' ? status != expected : status.find("WARNING") != std::string::npos) {
       trace << "status " << status << "; ";
     }
