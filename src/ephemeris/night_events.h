@@ -66,13 +66,13 @@ inline constexpr double EventNotFound = -100.0;
 //   transit is that of the pass they describe: when the Moon rises first,
 //   the transit between rising and setting nearest the middle (a pass that
 //   holds none: the transit nearest the pass's own middle); when it sets
-//   first, of the transit nearest the middle within the pass that ends at
-//   the setting and the one nearest the middle within the pass that begins
-//   at the rising, the nearer to the middle (the earlier at equal distances;
-//   a pass whose other end was not found reaches to day number 0 or 99).
-//   With the Moon above the horizon through the window, or where its pass
-//   gives no transit, the transit nearest the middle among those of the
-//   middle's UT day and the days before and after.
+//   first, the nearer to the middle of two transits: the one nearest the
+//   middle within the pass that ends at the setting and the one nearest the
+//   middle within the pass that begins at the rising (the former at equal
+//   distances; a pass whose other end was not found reaches to day number 0
+//   or 99).  With the Moon above the horizon through the window, or where
+//   its pass gives no transit, the transit nearest the middle among those of
+//   the middle's UT day and the days before and after.
 // Events are searched within a day and a half of the middle and over the
 // whole window, never outside day numbers 0 to 99; a span whose other end
 // lies farther out is followed while the body crosses its altitude inside
