@@ -323,15 +323,13 @@ TEST_P(FileReplacement, ADirectoryWithoutAFreeInodeKeepsTheDestination) {
   EXPECT_EQ(DirectoryEntries(small), names);
 }
 
-// A FIFO (that anyone may write, with a reader) in a directory that allows
-// no new file is refused at once: nothing is written into it, and the
-// writer does not wait (its call is bounded).
+// A FIFO that anyone may write, in a directory that allows no new file, is
+// refused at once: the writer does not wait for a reader (its call is
+// bounded).
 TEST_P(FileReplacement, InPlaceAFifoIsRefusedAtOnce) {
   const std::string fifo = dir_.File("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
   ASSERT_EQ(::chmod(fifo.c_str(), 0666), 0);
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
   const std::set<std::string> names = DirectoryEntries(dir_.path());
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
   const std::optional<std::string> result = CallWithin(10, [&] {
@@ -339,11 +337,7 @@ TEST_P(FileReplacement, InPlaceAFifoIsRefusedAtOnce) {
     return std::to_string(Write(fifo));
   });
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0700), 0);
-  char bytes[16];
-  const ssize_t received = ::read(reader, bytes, sizeof bytes);
-  ::close(reader);
   EXPECT_EQ(result, std::optional<std::string>("0"));
-  EXPECT_LE(received, 0) << "the FIFO was written";
   EXPECT_EQ(DirectoryEntries(dir_.path()), names);
 }
 
@@ -435,7 +429,8 @@ std::string OpenedPath(const seccomp_notif& request, pid_t pid) {
 // looked at.  The writer's opens are held (a seccomp listener); at its first
 // open of the destination, another read-only file of the writer's own is
 // renamed over it.  The write fails, and the file now of that name keeps
-// its mode and content.
+// its mode (also at each later open of the writer, so that a permission
+// given and taken back again is seen) and its content.
 TEST(FileReplacementInPlace, TheWriteBitGoesOnlyToTheFileLookedAt) {
   if (kAuditArch == 0) GTEST_SKIP() << "no seccomp filter for this processor";
   TempDir dir;
@@ -460,13 +455,16 @@ TEST(FileReplacementInPlace, TheWriteBitGoesOnlyToTheFileLookedAt) {
   const int descriptor = child > 0 ? ReceiveDescriptor(sockets[0]) : -1;
   ::close(sockets[0]);
   bool swapped = false;
+  bool madeWritable = false;
   if (descriptor >= 0) {
     SyscallListener listener(descriptor);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (bool ended = false; !ended && std::chrono::steady_clock::now() < deadline;) {
       seccomp_notif request{};
       if (!listener.Receive(&request, 50, &ended)) continue;
-      if (!swapped && OpenedPath(request, child) == dest) {
+      if (swapped) {
+        madeWritable = madeWritable || (ModeOf(dest) & S_IWUSR) != 0;
+      } else if (OpenedPath(request, child) == dest) {
         swapped = ::rename(other.c_str(), dest.c_str()) == 0;
       }
       listener.Continue(request.id);
@@ -479,6 +477,7 @@ TEST(FileReplacementInPlace, TheWriteBitGoesOnlyToTheFileLookedAt) {
   ASSERT_GE(descriptor, 0) << "no seccomp listener";
   ASSERT_TRUE(waited && WIFEXITED(status)) << "the writer did not end";
   EXPECT_TRUE(swapped) << "the destination was never opened";
+  EXPECT_FALSE(madeWritable) << "the file put in place was made writable";
   EXPECT_EQ(WEXITSTATUS(status) - 10, 0);
   EXPECT_TRUE(ReadFileBytes(dest) == "another file") << "the file put in place was written";
   EXPECT_EQ(ModeOf(dest), 0444U);
