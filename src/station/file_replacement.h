@@ -21,17 +21,18 @@
 //
 // Before the first byte is written in place, the room of the whole new
 // content is reserved for the file (fallocate, keeping its size).  Where it
-// cannot be had (no room, a quota, more than the process's file-size limit,
-// which is checked without SIGXFSZ), the replacement fails with the file as
-// it was: its content, size and mode (a file system that kept part of the
-// room beyond the file's end gives it back by a cut of the file at its own
-// end, which sets its modification time).  Where the file system cannot
-// reserve room at all, the write goes on without a reservation, and a disk
-// or quota that fills up then leaves the destination part-written, as any
-// failure of a write does (an I/O error, say).  HandOverReplacement empties
-// the file, which frees the reserved room for the writer's own writes: a
-// program that takes the room in between leaves the destination empty or
-// part-written.  Even with its room reserved a write in place is not
+// cannot be had (no room, a quota, a size beyond the process's file-size
+// limit, which is checked first, so that no SIGXFSZ comes), the replacement
+// fails with the file as it was: its content, size and mode.  What part of
+// the room a file system gave before it ran out is given back, by a cut of
+// the file at its own end (which sets the file's modification time).  Where
+// the file system cannot reserve room at all (EOPNOTSUPP, or ENOSYS from a
+// kernel without fallocate), the write goes on without a reservation, and a
+// disk or quota that fills up then leaves the destination part-written, as
+// any failed write does (an I/O error, say).  HandOverReplacement empties the
+// file, which frees the reserved room, and the writer's own writes take it
+// again: should another program take it in between, the destination is left
+// empty or part-written.  Even with its room reserved a write in place is not
 // atomic: a signal that ends the program part-way leaves the destination
 // part-written.
 //

@@ -456,10 +456,11 @@ TEST(FileReplacementInPlace, TheWriteBitGoesOnlyToTheFileLookedAt) {
   ::close(sockets[0]);
   bool swapped = false;
   bool madeWritable = false;
+  bool ended = false;  // the writer has ended (or is ending)
   if (descriptor >= 0) {
     SyscallListener listener(descriptor);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (bool ended = false; !ended && std::chrono::steady_clock::now() < deadline;) {
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
       seccomp_notif request{};
       if (!listener.Receive(&request, 50, &ended)) continue;
       if (swapped) {
@@ -470,7 +471,7 @@ TEST(FileReplacementInPlace, TheWriteBitGoesOnlyToTheFileLookedAt) {
       listener.Continue(request.id);
     }
   }
-  if (child > 0 && ::waitpid(child, nullptr, WNOHANG) == 0) ::kill(child, SIGKILL);
+  if (child > 0 && !ended) ::kill(child, SIGKILL);
   int status = 0;
   const bool waited = child > 0 && ::waitpid(child, &status, 0) == child;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
