@@ -466,7 +466,9 @@ TEST(FileReplacementInPlace, TheWriteBitGoesOnlyToTheFileLookedAt) {
       if (swapped) {
         madeWritable = madeWritable || (ModeOf(dest) & S_IWUSR) != 0;
       } else if (OpenedPath(request, child) == dest) {
-        swapped = ::rename(other.c_str(), dest.c_str()) == 0;
+        // The directory is writable only while the writer is held.
+        swapped = ::chmod(dir.path().c_str(), 0755) == 0 && ::rename(other.c_str(), dest.c_str()) == 0 &&
+                  ::chmod(dir.path().c_str(), 0555) == 0;
       }
       listener.Continue(request.id);
     }
