@@ -122,7 +122,7 @@ int WriteBmp8(const char* fileName, int width, int height, const unsigned char* 
   }
 
   Replacement replacement;
-  if (!BeginReplacement(fileName, &replacement)) return 0;
+  if (!BeginReplacement(fileName, fileSize, &replacement)) return 0;
   std::FILE* file = replacement.File;
   bool written = true;
   WriteReplacement(file, header, sizeof header, &written);
@@ -168,8 +168,9 @@ int HalveBmpFile(long system, const char* sourceFile, const char* destFile) {
     for (std::size_t j = 0; j < halfWidth; ++j) pixels[i * halfWidth + j] = pixels[2 * i * w + 2 * j];
   }
 
+  const std::uint64_t halfSize = Bmp8FileSize(halfWidth, halfHeight);
   Replacement replacement;
-  const long half = BeginReplacement(destFile, &replacement)
+  const long half = BeginReplacement(destFile, halfSize, &replacement)
                         ? MbufAlloc2d(system, static_cast<long>(halfWidth), static_cast<long>(halfHeight),
                                       ImagingType8Bit, ImagingAttrImage, nullptr)
                         : 0;
@@ -185,5 +186,5 @@ int HalveBmpFile(long system, const char* sourceFile, const char* destFile) {
   std::free(pixels);
   if (handedOver) MbufExport(replacement.Path.c_str(), ImagingFileBmp, half);
   MbufFree(half);
-  return FinishReplacement(&replacement, handedOver, destFile, Bmp8FileSize(halfWidth, halfHeight));
+  return FinishReplacement(&replacement, handedOver, destFile, halfSize);
 }

@@ -3,6 +3,7 @@
 #include "station/file_replacement.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "common/paths.h"
@@ -84,51 +86,128 @@ std::FILE* BeginTemporaryFile(std::string* pattern, int* error) {
   return file;
 }
 
+// True when the descriptor `fd` is of the file that `found` describes;
+// *status: its status now.
+bool IsFileFound(int fd, const struct stat& found, struct stat* status) {
+  return ::fstat(fd, status) == 0 && status->st_dev == found.st_dev && status->st_ino == found.st_ino;
+}
+
+// Gives a file written in place the mode it had before its owner's write
+// permission was added (oldMode, permission bits), through a descriptor of
+// it; nothing when oldMode is -1 (the permission was not added).
+void GiveModeBack(int fd, int oldMode) {
+  if (oldMode >= 0) (void)::fchmod(fd, static_cast<mode_t>(oldMode));
+}
+
+// Opens for writing the read-only file `path` of this user's own that
+// `found` describes: the owner's write permission is added through a
+// descriptor opened for reading and found to be that very file (not
+// waiting, should it be a FIFO by now), and taken back when the file then
+// opened for writing is not that file or cannot be opened.  The descriptor,
+// or -1; *oldMode: the mode taken back on a later failure.
+int OpenMadeWritable(const char* path, const struct stat& found, int flags, int* oldMode) {
+  const int reader = ::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (reader < 0) return -1;
+  struct stat status {};
+  int fd = -1;
+  if (IsFileFound(reader, found, &status) && (status.st_mode & S_IWUSR) == 0 &&
+      ::fchmod(reader, (status.st_mode & 07777) | S_IWUSR) == 0) {
+    const int mode = static_cast<int>(status.st_mode & 07777);
+    fd = ::open(path, flags);
+    struct stat opened {};
+    if (fd >= 0 && !IsFileFound(fd, found, &opened)) {
+      ::close(fd);
+      fd = -1;
+    }
+    if (fd < 0) {
+      GiveModeBack(reader, mode);
+    } else {
+      *oldMode = mode;
+    }
+  }
+  ::close(reader);
+  return fd;
+}
+
 // Opens the regular file `path` for writing in place, neither following a
 // symbolic link nor truncating it; a read-only file of this user's own is
-// first given its owner's write permission (taken back when the open still
-// fails).  The descriptor, or -1; *opened: the file's status.
-int OpenInPlace(const char* path, struct stat* opened) {
+// given its owner's write permission (OpenMadeWritable).  The descriptor,
+// or -1 with nothing changed; *oldMode: the mode to give back on a later
+// failure, or -1 when the permission was not added.
+int OpenInPlace(const char* path, int* oldMode) {
+  *oldMode = -1;
   struct stat found {};
   if (::lstat(path, &found) != 0 || !S_ISREG(found.st_mode)) return -1;
   constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
   int fd = ::open(path, kFlags);
   if (fd < 0 && errno == EACCES && found.st_uid == ::geteuid() && (found.st_mode & S_IWUSR) == 0) {
-    const mode_t mode = found.st_mode & 07777;
-    if (::fchmodat(AT_FDCWD, path, mode | S_IWUSR, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-    fd = ::open(path, kFlags);
-    if (fd < 0) (void)::fchmodat(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW);
+    return OpenMadeWritable(path, found, kFlags, oldMode);
   }
-  if (fd < 0) return -1;
-  if (::fstat(fd, opened) != 0 || opened->st_dev != found.st_dev || opened->st_ino != found.st_ino) {
+  struct stat opened {};
+  if (fd >= 0 && !IsFileFound(fd, found, &opened)) {
     ::close(fd);
-    return -1;
+    fd = -1;
   }
   return fd;
 }
 
+// Reserves for the file `fd` the room of `size` bytes from its start,
+// keeping its content and size.  False when the room cannot be had: more
+// than this process's file-size limit (checked here, as the file systems
+// do not all check it, and some send SIGXFSZ), no room, a quota, any other
+// refusal; what part of the room the file system kept beyond the file's
+// end is then given back by cutting the file at its own end.  True without
+// a reservation where the file system cannot reserve room at all.
+bool ReserveRoom(int fd, std::uint64_t size) {
+  if (size == 0) return true;
+  rlimit limit{};
+  if (size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
+      (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)) {
+    return false;
+  }
+  struct stat before {};
+  if (::fstat(fd, &before) != 0) return false;
+  int result = 0;
+  do {
+    result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return true;
+  struct stat after {};
+  if (::fstat(fd, &after) == 0 && after.st_blocks > before.st_blocks) (void)::ftruncate(fd, after.st_size);
+  return false;
+}
+
 // Opens destName in place: a stream of its own for the writes, the
-// descriptor kept for the end.
-bool BeginInPlace(const char* destName, Replacement* replacement) {
-  struct stat opened {};
-  const int fd = OpenInPlace(destName, &opened);
+// descriptor kept for the end, and the room of the `size` bytes of the new
+// content reserved.
+bool BeginInPlace(const char* destName, std::uint64_t size, Replacement* replacement) {
+  int oldMode = -1;
+  const int fd = OpenInPlace(destName, &oldMode);
   if (fd < 0) return false;
   const int streamFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   // fdopen never truncates, whatever its mode.
   std::FILE* file = streamFd >= 0 ? ::fdopen(streamFd, "wb") : nullptr;
-  if (file == nullptr) {
-    if (streamFd >= 0) ::close(streamFd);
+  if (file == nullptr || !ReserveRoom(fd, size)) {
+    // Nothing was written: the stream has nothing to flush.
+    if (file != nullptr) {
+      std::fclose(file);
+    } else if (streamFd >= 0) {
+      ::close(streamFd);
+    }
+    GiveModeBack(fd, oldMode);
     ::close(fd);
     return false;
   }
   replacement->File = file;
   replacement->InPlace = fd;
+  replacement->OldMode = oldMode;
   // A writer that opens by name gets exactly the file opened here through
   // the descriptor's own name; without /proc, the destination's name.
+  struct stat opened {};
   const std::string own = "/proc/self/fd/" + std::to_string(fd);
   struct stat named {};
-  const bool ownName =
-      ::stat(own.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+  const bool ownName = ::fstat(fd, &opened) == 0 && ::stat(own.c_str(), &named) == 0 &&
+                       named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
   replacement->Path = ownName ? own : destName;
   return true;
 }
@@ -149,6 +228,7 @@ int FinishInPlace(Replacement* replacement, bool written, std::uint64_t size) {
   }
   const bool complete =
       written && end == size && ::ftruncate(replacement->InPlace, static_cast<off_t>(size)) == 0;
+  if (!complete) GiveModeBack(replacement->InPlace, replacement->OldMode);
   const bool closed = ::close(replacement->InPlace) == 0;
   *replacement = Replacement{};
   return complete && closed ? 1 : 0;
@@ -156,7 +236,7 @@ int FinishInPlace(Replacement* replacement, bool written, std::uint64_t size) {
 
 }  // namespace
 
-bool BeginReplacement(const char* destName, Replacement* replacement) {
+bool BeginReplacement(const char* destName, std::uint64_t size, Replacement* replacement) {
   *replacement = Replacement{};
   if (destName == nullptr || destName[0] == '\0' || !MayReplace(destName)) return false;
   std::string pattern = DirectoryOf(destName) + kTempName;
@@ -170,7 +250,7 @@ bool BeginReplacement(const char* destName, Replacement* replacement) {
   }
   // Only where the directory refuses a new entry; other failures (no room,
   // no such directory) are no reason to give up the atomic road.
-  return (error == EACCES || error == EPERM) && BeginInPlace(destName, replacement);
+  return (error == EACCES || error == EPERM) && BeginInPlace(destName, size, replacement);
 }
 
 void WriteReplacement(std::FILE* file, const void* data, std::size_t bytes, bool* written) {
@@ -203,6 +283,7 @@ int FinishReplacement(Replacement* replacement, bool written, const char* destNa
 void AbandonReplacement(Replacement* replacement) {
   if (replacement->File != nullptr) std::fclose(replacement->File);
   if (replacement->InPlace >= 0) {
+    GiveModeBack(replacement->InPlace, replacement->OldMode);
     ::close(replacement->InPlace);
   } else if (!replacement->Path.empty()) {
     const EndingSignalsHeld held;

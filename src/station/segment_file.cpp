@@ -61,15 +61,26 @@ int ReadSegmentHeader(std::FILE* file, SegmentHeader* header) {
   return total <= header->RecordLength && HoldsAllRecords(file, *header) ? 1 : 0;
 }
 
-// Writes the halved header and the kept descriptors; gives the new record
-// length in *newLength.
-void WriteHalvedHeader(std::FILE* out, const SegmentHeader& header, std::size_t* newLength, bool* written) {
-  std::uint8_t bytes[HeaderSize];
+// Bytes of a halved record: the halved lengths of the kept (even) runs.
+std::size_t HalvedRecordLength(const SegmentHeader& header) {
   std::size_t length = 0;
   for (int i = 0; i < header.RunCount; i += 2) {
     length += static_cast<std::size_t>(header.Runs[i].RunLength / 2);
   }
-  *newLength = length;
+  return length;
+}
+
+// Bytes of the halved file: header, kept descriptors and the n records.
+std::uint64_t HalvedFileSize(const SegmentHeader& header) {
+  return HeaderSize + RunSize * static_cast<std::uint64_t>((header.RunCount + 1) / 2) +
+         static_cast<std::uint64_t>(HalvedRecordLength(header)) *
+             static_cast<std::uint64_t>(header.FrameCount);
+}
+
+// Writes the halved header and the kept descriptors.
+void WriteHalvedHeader(std::FILE* out, const SegmentHeader& header, bool* written) {
+  std::uint8_t bytes[HeaderSize];
+  const std::size_t length = HalvedRecordLength(header);
   PutLeU16(bytes, static_cast<std::uint16_t>(header.FrameCount));
   PutLeU16(bytes + 2, static_cast<std::uint16_t>(length));
   PutLeU16(bytes + 4, static_cast<std::uint16_t>((header.RunCount + 1) / 2));
@@ -99,11 +110,9 @@ void HalveRecord(const SegmentHeader& header, std::uint8_t* record) {
 // Writes the halved file of `in`, positioned at its first record, to `out`;
 // false when a record cannot be read.
 bool WriteHalvedFile(std::FILE* in, const SegmentHeader& header, std::uint8_t* record, std::FILE* out,
-                     std::uint64_t* size, bool* written) {
-  std::size_t newLength = 0;
-  WriteHalvedHeader(out, header, &newLength, written);
-  *size = HeaderSize + RunSize * static_cast<std::uint64_t>((header.RunCount + 1) / 2) +
-          static_cast<std::uint64_t>(newLength) * static_cast<std::uint64_t>(header.FrameCount);
+                     bool* written) {
+  WriteHalvedHeader(out, header, written);
+  const std::size_t newLength = HalvedRecordLength(header);
   for (int frame = 0; frame < header.FrameCount && *written; ++frame) {
     if (std::fread(record, 1, header.RecordLength, in) != header.RecordLength) return false;
     HalveRecord(header, record);
@@ -122,10 +131,10 @@ int HalveSegmentFile(const char* sourceFile, const char* destFile) {
   auto* record = status == 1 ? static_cast<std::uint8_t*>(std::malloc(header.RecordLength + 1)) : nullptr;
   Replacement replacement;
   int result = status == 1 ? 0 : status;
-  if (record != nullptr && BeginReplacement(destFile, &replacement)) {
+  const std::uint64_t size = status == 1 ? HalvedFileSize(header) : 0;
+  if (record != nullptr && BeginReplacement(destFile, size, &replacement)) {
     bool written = true;
-    std::uint64_t size = 0;
-    if (WriteHalvedFile(in, header, record, replacement.File, &size, &written)) {
+    if (WriteHalvedFile(in, header, record, replacement.File, &written)) {
       result = FinishReplacement(&replacement, written, destFile, size);
     } else {
       AbandonReplacement(&replacement);

@@ -1,9 +1,12 @@
 // How the three writers that replace a file (WriteBmp8, HalveBmpFile,
 // HalveSegmentFile) treat their destination: a read-only file of the user's
 // own, another user's file that the user may not write, a directory that
-// allows no new file (the destination written in place), a name of the
-// longest length a directory entry allows, and a signal that ends the
-// program while the new file is being written.
+// allows no new file (the destination written in place: its room, its
+// mode, a FIFO, a file put in its place meanwhile), a directory without a
+// free inode, a name of the longest length a directory entry allows, and a
+// signal that ends the program while the new file is being written.
+#include "station/file_replacement.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -11,11 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -25,7 +30,10 @@
 #include "station/bmp8.h"
 #include "station/segment_file.h"
 #include "station/station_files.h"
+#include "support/bounded_call.h"
 #include "support/case_name.h"
+#include "support/small_file_system.h"
+#include "support/syscall_listener.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -132,6 +140,26 @@ int AsOrdinaryUser(const std::function<int()>& action, rlim_t fileSizeLimit = RL
   return WEXITSTATUS(status) - 10;
 }
 
+// The user that the writers run as in AsOrdinaryUser: nobody when the tests
+// run as root, else this user.
+bool AsNobody() { return ::geteuid() == 0; }
+
+// Makes `path` a file of `bytes` that belongs to the user that writes
+// (AsOrdinaryUser), with `mode`.
+void MakeWritersFile(const std::string& path, const std::string& bytes, mode_t mode) {
+  WriteFileBytes(path, bytes);
+  if (AsNobody()) {
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+// Permission bits of the file `path`; 0 when it cannot be looked at.
+mode_t ModeOf(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
 // A read-only destination of the user's own is replaced: its owner may make
 // it writable.  The file belongs to the user that writes (nobody, when the
 // tests run as root), so that root's right to write anything plays no part.
@@ -216,9 +244,9 @@ TEST_P(FileReplacement, WritesADestinationInPlaceWhereTheDirectoryAllowsNoNewFil
   EXPECT_EQ(DirectoryEntries(dir_.path()), names);
 }
 
-// The same directory: a write that fails part-way (the file may not grow
-// past kFileSizeLimit) is a failure, and a symbolic link is not written
-// through (the temporary-file road would replace the link, not its target).
+// The same directory: a write that the file-size limit (kFileSizeLimit)
+// does not allow is a failure, and a symbolic link is not written through
+// (the temporary-file road would replace the link, not its target).
 TEST_P(FileReplacement, InPlaceAFailedWriteGivesZeroAndALinkIsNotFollowed) {
   const std::string dest = dir_.File("dest");
   WriteFileBytes(dest, "the old file");
@@ -236,6 +264,81 @@ TEST_P(FileReplacement, InPlaceAFailedWriteGivesZeroAndALinkIsNotFollowed) {
   EXPECT_EQ(afterLink.dest, before.dest);
   EXPECT_EQ(cutResult, 0);
   EXPECT_EQ(DirectoryEntries(dir_.path()), before.names);
+}
+
+// A 3-byte read-only file of the writer's own in a directory that allows
+// the writer no new file, and no room for the new file: the write fails
+// before its first byte, and the file keeps its content, size and mode (the
+// write permission added for the write is taken back).
+void ExpectKeptWithoutRoom(const std::function<int()>& write, const std::string& dest) {
+  EXPECT_EQ(write(), 0);
+  const std::string now = ReadFileBytes(dest);
+  EXPECT_TRUE(now == "old") << "the destination holds " << now.size() << " other bytes";
+  EXPECT_EQ(ModeOf(dest), 0444U);
+}
+
+// No room: a full file system (a small tmpfs in a mount namespace of the
+// test's own, every block taken).
+TEST_P(FileReplacement, InPlaceOnAFullFileSystemTheDestinationIsKept) {
+  const std::filesystem::path small = dir_.path() / "small";
+  std::filesystem::create_directory(small);
+  SmallFileSystem fileSystem;
+  if (!fileSystem.Mount(small, "64k")) GTEST_SKIP() << "mounting a tmpfs needs root";
+  // The writer may pass through the test's directory.
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  const std::string dest = (small / "dest").string();
+  MakeWritersFile(dest, "old", 0444);
+  ASSERT_TRUE(FillUp(small)) << "the tmpfs is not full";
+  const std::set<std::string> names = DirectoryEntries(small);
+  ASSERT_EQ(::chmod(small.c_str(), 0555), 0);
+  ExpectKeptWithoutRoom([&] { return AsOrdinaryUser([&] { return Write(dest); }); }, dest);
+  EXPECT_EQ(DirectoryEntries(small), names);
+}
+
+// No room: the new file is larger than the writer's file-size limit.
+TEST_P(FileReplacement, InPlaceBeyondTheFileSizeLimitTheDestinationIsKept) {
+  const std::string dest = dir_.File("dest");
+  MakeWritersFile(dest, "old", 0444);
+  const Snapshot before = Take(dest);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
+  ExpectKeptWithoutRoom([&] { return AsOrdinaryUser([&] { return Write(dest); }, kFileSizeLimit); }, dest);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0700), 0);
+  ExpectUnchanged(before, dest);
+}
+
+// A directory that refuses the temporary file for want of an inode (a
+// small tmpfs out of inodes) but that the user may write: no reason to write
+// in place.  The destination is kept, and the result is 0.
+TEST_P(FileReplacement, ADirectoryWithoutAFreeInodeKeepsTheDestination) {
+  const std::filesystem::path small = dir_.path() / "small";
+  std::filesystem::create_directory(small);
+  SmallFileSystem fileSystem;
+  if (!fileSystem.Mount(small, "1m", 16)) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const std::string dest = (small / "dest").string();
+  WriteFileBytes(dest, "the old file");
+  ASSERT_TRUE(UseAllInodes(small)) << "the tmpfs has inodes left";
+  const std::set<std::string> names = DirectoryEntries(small);
+  EXPECT_EQ(Write(dest), 0);
+  EXPECT_EQ(ReadFileBytes(dest), "the old file");
+  EXPECT_EQ(DirectoryEntries(small), names);
+}
+
+// A FIFO that anyone may write, in a directory that allows no new file, is
+// refused at once: the writer does not wait for a reader (its call is
+// bounded).
+TEST_P(FileReplacement, InPlaceAFifoIsRefusedAtOnce) {
+  const std::string fifo = dir_.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(fifo.c_str(), 0666), 0);
+  const std::set<std::string> names = DirectoryEntries(dir_.path());
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
+  const std::optional<std::string> result = CallWithin(10, [&] {
+    if (AsNobody() && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return std::string("no user");
+    return std::to_string(Write(fifo));
+  });
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0700), 0);
+  EXPECT_EQ(result, std::optional<std::string>("0"));
+  EXPECT_EQ(DirectoryEntries(dir_.path()), names);
 }
 
 // A segment file halved in place of itself in such a directory: the halved
@@ -264,6 +367,124 @@ TEST(FileReplacementInPlace, HalveSegmentFileMayReplaceItsOwnSource) {
   EXPECT_EQ(result, 1);
   EXPECT_TRUE(ReadFileBytes(path) == expected) << "the file does not hold the halved frames";
   EXPECT_EQ(DirectoryEntries(dir.path()), std::set<std::string>{"frames.seg"});
+}
+
+// In place, a writer that writes nothing by name after the hand-over (an
+// export that fails before its first byte) leaves a failure, even where the
+// old content has exactly the size expected: the hand-over dropped it.
+TEST(FileReplacementInPlace, AWriterThatWritesNothingAfterTheHandOverGivesZero) {
+  TempDir dir;
+  constexpr std::uint64_t kSize = 1078 + 384 * 288;
+  const std::string dest = dir.File("dest");
+  WriteFileBytes(dest, std::string(kSize, 'x'));
+  ASSERT_EQ(::chmod(dest.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+  const int result = AsOrdinaryUser([&] {
+    Replacement replacement;
+    if (!BeginReplacement(dest.c_str(), kSize, &replacement)) return 2;
+    const bool handedOver = HandOverReplacement(&replacement);
+    return FinishReplacement(&replacement, handedOver, dest.c_str(), kSize);
+  });
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFileBytes(dest).size(), 0U);
+  EXPECT_EQ(DirectoryEntries(dir.path()), std::set<std::string>{"dest"});
+}
+
+// In place, a read-only file of the writer's own whose set-up fails after
+// its owner's write permission was added (the writer may hold only one more
+// descriptor: RLIMIT_NOFILE) gets its old mode back, with its content.
+TEST(FileReplacementInPlace, ASetUpThatFailsGivesTheWriteBitBack) {
+  TempDir dir;
+  const std::string dest = dir.File("dest");
+  MakeWritersFile(dest, "the old file", 0444);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+  const std::vector<std::uint8_t> pixels(384 * 288, 200);
+  const int result = AsOrdinaryUser([&] {
+    // The lowest free descriptor, and none above it.
+    const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (lowest < 0 || ::close(lowest) != 0) return 3;
+    const rlimit limit{static_cast<rlim_t>(lowest) + 1, static_cast<rlim_t>(lowest) + 1};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 4;
+    return WriteBmp8(dest.c_str(), 384, 288, pixels.data());
+  });
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(ReadFileBytes(dest) == "the old file") << "the destination was written";
+  EXPECT_EQ(ModeOf(dest), 0444U);
+}
+
+// The path that the open call of process `pid` held in `request` names (its
+// second argument, as openat has it); "" when it cannot be read.
+std::string OpenedPath(const seccomp_notif& request, pid_t pid) {
+  const int memory = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (memory < 0) return "";
+  char path[PATH_MAX] = {};
+  const ssize_t n = ::pread(memory, path, sizeof path - 1, static_cast<off_t>(request.data.args[1]));
+  ::close(memory);
+  return n > 0 ? std::string(path) : "";
+}
+
+// In place, the owner's write permission goes only to the file that was
+// looked at.  The writer's opens are held (a seccomp listener); at its first
+// open of the destination, another read-only file of the writer's own is
+// renamed over it.  The write fails, and the file now of that name keeps
+// its mode (also at each later open of the writer, so that a permission
+// given and taken back again is seen) and its content.
+TEST(FileReplacementInPlace, TheWriteBitGoesOnlyToTheFileLookedAt) {
+  if (kAuditArch == 0) GTEST_SKIP() << "no seccomp filter for this processor";
+  TempDir dir;
+  const std::string dest = dir.File("dest");
+  const std::string other = dir.File("other");
+  MakeWritersFile(dest, "the old file", 0444);
+  MakeWritersFile(other, "another file", 0444);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+  const std::vector<std::uint8_t> pixels(384 * 288, 200);
+  int sockets[2] = {-1, -1};
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (AsNobody() && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+    const int descriptor = InstallSyscallListener(SYS_openat);
+    if (descriptor < 0) ::_exit(98);
+    SendDescriptor(sockets[1], descriptor);
+    ::close(descriptor);
+    ::_exit(WriteBmp8(dest.c_str(), 384, 288, pixels.data()) + 10);
+  }
+  ::close(sockets[1]);
+  const int descriptor = child > 0 ? ReceiveDescriptor(sockets[0]) : -1;
+  ::close(sockets[0]);
+  bool swapped = false;
+  bool madeWritable = false;
+  bool ended = false;  // the writer has ended (or is ending)
+  if (descriptor >= 0) {
+    SyscallListener listener(descriptor);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      seccomp_notif request{};
+      if (!listener.Receive(&request, 50, &ended)) continue;
+      if (swapped) {
+        madeWritable = madeWritable || (ModeOf(dest) & S_IWUSR) != 0;
+      } else if (OpenedPath(request, child) == dest) {
+        // The directory is writable only while the writer is held.
+        swapped = ::chmod(dir.path().c_str(), 0755) == 0 && ::rename(other.c_str(), dest.c_str()) == 0 &&
+                  ::chmod(dir.path().c_str(), 0555) == 0;
+      }
+      listener.Continue(request.id);
+    }
+  }
+  if (child > 0 && !ended) ::kill(child, SIGKILL);
+  int status = 0;
+  const bool waited = child > 0 && ::waitpid(child, &status, 0) == child;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+  ASSERT_GE(descriptor, 0) << "no seccomp listener";
+  ASSERT_TRUE(waited && WIFEXITED(status)) << "the writer did not end";
+  EXPECT_TRUE(swapped) << "the destination was never opened";
+  EXPECT_FALSE(madeWritable) << "the file put in place was made writable";
+  EXPECT_EQ(WEXITSTATUS(status) - 10, 0);
+  EXPECT_TRUE(ReadFileBytes(dest) == "another file") << "the file put in place was written";
+  EXPECT_EQ(ModeOf(dest), 0444U);
+  EXPECT_EQ(DirectoryEntries(dir.path()), std::set<std::string>{"dest"});
 }
 
 // 255 bytes, the longest name of a directory entry (NAME_MAX on Linux).

@@ -32,10 +32,10 @@
 #include <vector>
 
 #include "support/case_name.h"
+#include "support/small_file_system.h"
+#include "support/syscall_listener.h"
 #include "support/temp_dir.h"
 #include "tool/run_kestrix.h"
-#include "tool/small_file_system.h"
-#include "tool/syscall_listener.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "platform/bmp_bytes.h"
 #include "support/case_name.h"
+#include "support/small_file_system.h"
 #include "support/temp_dir.h"
 #include "tool/run_kestrix.h"
-#include "tool/small_file_system.h"
 #include "tool/test_image.h"
 
 namespace {

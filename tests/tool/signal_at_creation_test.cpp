@@ -27,9 +27,9 @@
 
 #include "platform/bmp_bytes.h"
 #include "support/case_name.h"
+#include "support/syscall_listener.h"
 #include "support/temp_dir.h"
 #include "tool/run_kestrix.h"
-#include "tool/syscall_listener.h"
 #include "tool/test_image.h"
 
 namespace {
