@@ -408,6 +408,9 @@ if __name__ == "__main__":
     # noon (69.251 S 19.850 W: local noon about 13:19 UT).
     long_night(-69.251, -19.850, "2027/5/28 12:00", 3, -18)
     long_night(-69.251, -19.850, "2027/7/15 07:04:45.048", 7.4675, -18)
+    # The last sun set before the polar night, and its sun rise on a month's
+    # last day.
+    long_night(73.4, 20.0, "2025/11/10 08:00", 6, -12, reach=90.0)
     # Dusk and dawn of the span that holds the window's middle, not its
     # start (2023-04, day 6.216945 to 6.264597).
     crossings(49.066, 99.781, "2023/4/6 05:12:24.048", 1.1436, -6)

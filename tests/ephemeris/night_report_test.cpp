@@ -599,7 +599,14 @@ INSTANTIATE_TEST_SUITE_P(
         LongSpanCase{"MoonEventsTwoDaysBefore", -67.815F, 121.937F, 2022, 8, 8, 4, 9.0F, -12,
                      Ut(2022, 8, 8, 7, 10, 6), Ut(2022, 8, 9, 0, 42, 46), Ut(2022, 8, 8, 9, 27, 4),
                      Ut(2022, 8, 8, 22, 27, 12), Ut(2022, 8, 6, 22, 19, 34), Ut(2022, 8, 6, 23, 17, 19),
-                     false}),
+                     false},
+        // 73.4N 20E, 2025-11-10 08:00 for 6 h, limit -12: the last sun set
+        // before the polar night, 10:55:56, and its sun rise on a month's last
+        // day, 2026-01-31 at 10:26:05.  Dusk 15:17:53, dawn 05:32:26 on the
+        // 11th.
+        LongSpanCase{"SunRiseOnAMonthsLastDay", 73.4F, 20.0F, 2025, 11, 10, 8, 6.0F, -12,
+                     Ut(2025, 11, 10, 10, 55, 56), Ut(2026, 1, 31, 10, 26, 5), Ut(2025, 11, 10, 15, 17, 53),
+                     Ut(2025, 11, 11, 5, 32, 26), kNoMoment, kNoMoment, false}),
     CaseName());
 
 struct ReportRefusalCase {
