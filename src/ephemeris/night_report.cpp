@@ -15,6 +15,11 @@ namespace {
 
 // The last day number a window may reach: the night engine's last.
 constexpr double kLastWindowDay = 99.0;
+// The years of an observation date: within the night engine's years
+// (-10000 to 10000), with room for the next year of a window over New
+// Year's midnight and for the earlier year of a count from earlier months.
+constexpr int kFirstYear = -9999;
+constexpr int kLastYear = 9999;
 
 // Time of day of a day number, minutes cut.
 struct Clock {
@@ -54,7 +59,8 @@ struct Window {
 // The first setting or plate field that the report cannot work with, as
 // its message; null when all can be used.
 const char* InvalidSetting(const PlateSolution& plate) {
-  if (DayOfYear(ObservationDate.Day, ObservationDate.Month, ObservationDate.Year) == -1) {
+  if (DayOfYear(ObservationDate.Day, ObservationDate.Month, ObservationDate.Year) == -1 ||
+      ObservationDate.Year < kFirstYear || ObservationDate.Year > kLastYear) {
     return "\nERROR: Invalid observation date in ComputeSunAndMoon.\n";
   }
   if (!std::isfinite(ObservationTime.Second)) {

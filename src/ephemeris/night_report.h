@@ -25,7 +25,8 @@
 // corrected recognition times are times of day only.
 // Refused after the progress line, before any work and with nothing
 // changed but MessageBuffer, each with its "\nERROR: Invalid ... in
-// ComputeSunAndMoon.\n": an invalid ObservationDate ("observation date");
+// ComputeSunAndMoon.\n": an invalid ObservationDate, or one of a year
+// outside -9999 to 9999 ("observation date");
 // an ObservationTime second that is not finite, or a time that puts the
 // window's start outside the night engine's day numbers 0 to 99 of the
 // month of the window's middle ("observation time"); an ObservationDuration

@@ -641,6 +641,15 @@ TEST_P(NightReportRefusalTest, RefusedBeforeAnyWork) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, NightReportRefusalTest,
     testing::Values(
+        // Years whose day count or month steps would overflow an int, and the
+        // first ones outside -9999 to 9999.
+        ReportRefusalCase{"YearOfTheLargestInt", [](PlateSolution*) { ObservationDate.Year = 2147483647; },
+                          "observation date"},
+        ReportRefusalCase{"YearOfTheSmallestInt",
+                          [](PlateSolution*) { ObservationDate.Year = -2147483647 - 1; }, "observation date"},
+        ReportRefusalCase{"Year10000", [](PlateSolution*) { ObservationDate.Year = 10000; }, "observation date"},
+        ReportRefusalCase{"YearMinus10000", [](PlateSolution*) { ObservationDate.Year = -10000; },
+                          "observation date"},
         ReportRefusalCase{"SecondNotANumber", [](PlateSolution*) { ObservationTime.Second = NAN; },
                           "observation time"},
         ReportRefusalCase{"HourFarOutsideTheDay", [](PlateSolution*) { ObservationTime.Hour = -5000; },
@@ -663,6 +672,33 @@ INSTANTIATE_TEST_SUITE_P(
         ReportRefusalCase{"CentreDecInfinite", [](PlateSolution* p) { p->CenterDe = INFINITY; },
                           "field centre"}),
     CaseName());
+
+// The first and the last years of an observation date are reported: a
+// window over the midnight that ends the year 9999 (its events are those of
+// 10000-01-01) and one at the first sun rise after a polar night (69.65N
+// 18.96E), whose last sun set lies weeks before, in November of the year
+// -10000, in both modes.  A reference date of any value (a guided camera's
+// is NotSet) is taken for the field's centre without an overflow.
+TEST_F(NightReportTest, YearsAtTheEndsOfTheRangeAreReported) {
+  struct Night {
+    int year, month, day, hour;
+    float latitude, duration;
+  };
+  for (const Night& n : {Night{9999, 12, 31, 22, 50.0F, 6.0F}, Night{-9999, 1, 21, 8, 69.65F, 4.0F}}) {
+    for (const int solar : {0, 1}) {
+      Site(n.latitude, 18.96F);
+      Window(n.year, n.month, n.day, n.hour, n.duration);
+      Field(30.0, 20.0, 2147483647, 2147483647, -2147483647 - 1, 23, 59);
+      SolarAltitudeMode = solar;
+      Run();
+      EXPECT_TRUE(Printed(" ... ok!\n")) << n.year << '\n' << output;
+      EXPECT_FALSE(Printed("Invalid")) << n.year << '\n' << output;
+      if (n.year < 0 && solar == 0) {
+        EXPECT_TRUE(Printed(" on -10000-11-")) << output;
+      }
+    }
+  }
+}
 
 // One window of tests/data/night_evening_sweep.txt (made by
 // tests/data/night_sweep_reference.py evening): its start (UT), length,
