@@ -64,11 +64,15 @@ inline constexpr double EventNotFound = -100.0;
 //   that dark span (around the middle when there is none).
 // - Moon rise and moon set are each the one nearest the middle.  The
 //   transit is that of the pass they describe: when the Moon rises first,
-//   the one between rising and setting (nearest the middle if several); when
-//   it sets first, the nearer to the middle of the last transit before the
-//   setting and the first after the rising.  With the Moon above the horizon
-//   through the window, the transit nearest the middle among those of the
-//   middle's UT day and the days before and after.
+//   the transit between rising and setting nearest the middle (a pass that
+//   holds none: the transit nearest the pass's own middle); when it sets
+//   first, the nearer to the middle of two transits: the one nearest the
+//   middle within the pass that ends at the setting and the one nearest the
+//   middle within the pass that begins at the rising (the former at equal
+//   distances; a pass whose other end was not found reaches to day number 0
+//   or 99).  With the Moon above the horizon through the window, or where
+//   its pass gives no transit, the transit nearest the middle among those of
+//   the middle's UT day and the days before and after.
 // Events are searched within a day and a half of the middle and over the
 // whole window, never outside day numbers 0 to 99; a span whose other end
 // lies farther out is followed while the body crosses its altitude inside

@@ -1,0 +1,87 @@
+#include "ephemeris/night_sun.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/units.h"
+#include "ephemeris/astro_basics.h"
+#include "ephemeris/night_altitude.h"
+#include "ephemeris/night_events.h"
+#include "ephemeris/nutation.h"
+#include "ephemeris/sun_moon.h"
+
+namespace night_engine {
+namespace {
+
+// Altitude of the Sun's centre at rising and setting, radians.
+constexpr double kSunRiseAltitude = -0.0145;
+
+// A track's crossing is moved onto the model's own within this, radians.
+constexpr double kModelTolerance = 1e-6;
+
+// A crossing of h0 found on the Sun's track, moved onto the model's own
+// crossing by Newton's steps with the track's rate (each at most a minute,
+// where the Sun barely moves) and checked there: day number, or
+// EventNotFound when it is no crossing in direction `rising` at that
+// instant or was moved out of the day numbers.  A sentinel passes
+// unchanged.
+double OnModel(const AltitudeModel& model, const SunTrack& track, double t, double h0, bool rising) {
+  if (!IsDayNumber(t)) return t;
+  double h = model.Altitude(t);
+  for (int step = 0; step < 3 && std::fabs(h - h0) > kModelTolerance; ++step) {
+    const double rate =
+        (track.Altitude(t + kCrossingStep) - track.Altitude(t - kCrossingStep)) / (2.0 * kCrossingStep);
+    if (rate == 0.0) break;
+    t -= std::clamp((h - h0) / rate, -kCrossingStep, kCrossingStep);
+    h = model.Altitude(t);
+  }
+  return model.Crosses(t, h, h0, rising) && IsDayNumber(t) ? t : EventNotFound;
+}
+
+}  // namespace
+
+double SunAltitudeAtStart(const Night& night) {
+  const double tStart = JulianCenturies(JulianDay(night.Year, night.Month, night.Start));
+  double deltaPsi = 0.0, deltaEpsilon = 0.0;
+  Nutation(tStart, &deltaPsi, &deltaEpsilon);
+  const double siderealStart =
+      MeanSiderealTime(tStart) + deltaPsi * std::cos(MeanObliquity(tStart)) + night.SiteLongitude;
+  const DayGrid startGrid = GridOf(night.Year, night.Month, night.Start);
+  EclipticPosition sunStart{};
+  SunGeometric(startGrid.DynamicalT0, kEarth, &sunStart);
+  double sunRa = 0.0, sunDe = 0.0, azimuth = 0.0, sunAltitude = 0.0;
+  EclipticToEquatorial(sunStart.Longitude + night.DeltaPsi, sunStart.Latitude, startGrid.Obliquity, &sunRa,
+                       &sunDe);
+  EquatorialToHorizontal(sunRa, sunDe, siderealStart, night.Phi, &azimuth, &sunAltitude);
+  return sunAltitude;
+}
+
+SunEvents SunEventsNear(const Night& night, int sunAltitudeLimit, double* descent) {
+  const double limit = sunAltitudeLimit * RadiansPerDegree;
+  const AltitudeModel sun(false, night.Year, night.Month, night.SiteLongitude, night.Phi, night.DeltaPsi);
+  const int day = static_cast<int>(std::floor(night.Mid));
+  const SunTrack track(sun, day - 1, day + 1);
+  AltitudeCrossings dark = CrossingsNear(night, track, limit);
+  const Span darkSpan = EventsOfSpan(dark, SpanNear(dark, night.Mid), night);
+  // The point of the dark span nearest the middle.
+  double around = night.Mid;
+  if (IsDayNumber(darkSpan.Down)) around = std::max(around, darkSpan.Down);
+  if (IsDayNumber(darkSpan.Up)) around = std::min(around, darkSpan.Up);
+  AltitudeCrossings belowHorizon = CrossingsNear(night, track, kSunRiseAltitude);
+  const Span horizonSpan = EventsOfSpan(belowHorizon, SpanNear(belowHorizon, around), night);
+  const SunEvents events{OnModel(sun, track, horizonSpan.Up, kSunRiseAltitude, true),
+                         OnModel(sun, track, horizonSpan.Down, kSunRiseAltitude, false),
+                         OnModel(sun, track, darkSpan.Down, limit, false),
+                         OnModel(sun, track, darkSpan.Up, limit, true)};
+  if (descent != nullptr) {
+    const double first = WidenAfter(dark, night.Start, false, kLastDayNumber);
+    if (IsMissing(first)) {
+      *descent = EventNotFound;
+    } else {
+      *descent = first == darkSpan.Down ? events.Dusk : OnModel(sun, track, first, limit, false);
+    }
+  }
+  return events;
+}
+
+}  // namespace night_engine
