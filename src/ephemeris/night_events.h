@@ -19,7 +19,7 @@ inline constexpr double EventAlwaysBelow = -1.0;
 // The event could not be found.
 inline constexpr double EventNotFound = -100.0;
 
-// year, month: of every day number, month 1 to 12;
+// year, month: of every day number, year -10000 to 10000, month 1 to 12;
 // start, end: the window, day numbers, 0 <= start <= end <= 99;
 // sunAltitudeLimit: degrees, the Sun's altitude of dusk and dawn;
 // longitude: degrees east positive; latitude: degrees, -90 to 90;
@@ -97,14 +97,15 @@ inline constexpr double EventNotFound = -100.0;
 // Loads the Earth's planetary series (body 3) from the data directory and
 // frees it before returning.  Returns 1, or 0 when the series cannot be
 // loaded (the loader printed its error) or an input lies outside what is
-// stated above (a month outside 1 to 12; a start or an end that is not
+// stated above (a year outside -10000 to 10000, far within what its day
+// counts can hold; a month outside 1 to 12; a start or an end that is not
 // finite or outside [0, 99]; an end before the start; a longitude that is
 // not finite; a latitude that is not finite or beyond 90 degrees; a centre
 // that is not finite): then, before any work, "\nERROR: Invalid <input> in
 // ComputeNightEvents.\n" is printed through the message buffer, <input>
-// being "month", "window start", "window end", "longitude", "latitude",
-// "centre right ascension" or "centre declination".  A call that returns 0
-// writes no output.
+// being "year", "month", "window start", "window end", "longitude",
+// "latitude", "centre right ascension" or "centre declination".  A call that
+// returns 0 writes no output.
 int ComputeNightEvents(int year, int month, double start, double end, int sunAltitudeLimit, double longitude,
                        double latitude, double centreRa, double centreDec, double* moonRise, double* moonSet,
                        double* moonTransit, double* culminationAltitude, double* approachTime,

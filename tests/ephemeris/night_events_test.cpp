@@ -412,6 +412,7 @@ struct RefusalCase {
   int month;
   double start, end, longitude, latitude, centreRa, centreDec;
   std::string input;  // as the message names it
+  int year = 2025;
 };
 
 class NightEventsRefusalTest : public NightEventsTest, public testing::WithParamInterface<RefusalCase> {};
@@ -425,7 +426,7 @@ TEST_P(NightEventsRefusalTest, RefusedBeforeAnyWork) {
     testing::internal::CaptureStdout();
     double o[12];
     std::fill(std::begin(o), std::end(o), 12345.0);
-    const int result = ComputeNightEvents(2025, c.month, c.start, c.end, -12, c.longitude, c.latitude,
+    const int result = ComputeNightEvents(c.year, c.month, c.start, c.end, -12, c.longitude, c.latitude,
                                           c.centreRa, c.centreDec, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5],
                                           &o[6], &o[7], &o[8], &o[9], &o[10], &o[11]);
     const std::string printed = testing::internal::GetCapturedStdout();
@@ -442,6 +443,12 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 INSTANTIATE_TEST_SUITE_P(
     Inputs, NightEventsRefusalTest,
     testing::Values(
+        // Years whose day count would overflow an int, and the first ones
+        // outside -10000 to 10000.
+        RefusalCase{"YearOfTheLargestInt", 3, 1.8, 2.1, 10.0, 50.0, 5.0, 20.0, "year", 2147483647},
+        RefusalCase{"YearOfTheSmallestInt", 1, 1.8, 2.1, 10.0, 50.0, 5.0, 20.0, "year", -2147483647 - 1},
+        RefusalCase{"Year10001", 3, 1.8, 2.1, 10.0, 50.0, 5.0, 20.0, "year", 10001},
+        RefusalCase{"YearMinus10001", 3, 1.8, 2.1, 10.0, 50.0, 5.0, 20.0, "year", -10001},
         RefusalCase{"MonthZero", 0, 1.8, 2.1, 10.0, 50.0, 5.0, 20.0, "month"},
         RefusalCase{"MonthThirteen", 13, 1.8, 2.1, 10.0, 50.0, 5.0, 20.0, "month"},
         RefusalCase{"StartNotANumber", 3, kNaN, 2.1, 10.0, 50.0, 5.0, 20.0, "window start"},
@@ -461,16 +468,18 @@ struct EdgeCase {
   std::string name;
   int month;
   double start, end, latitude;
+  int year = 2025;
 };
 
 class NightEventsEdgeTest : public NightEventsTest, public testing::WithParamInterface<EdgeCase> {};
 
 // Windows at the edges of what the header admits are computed, and every
 // event is a day number within [0, 99] or a sentinel, also where the search
-// would run past either end (50N 10E, March 2025, limit -12).
+// would run past either end (50N 10E, March 2025 but where a year is given,
+// limit -12).
 TEST_P(NightEventsEdgeTest, EventsAreDayNumbersOrSentinels) {
   const EdgeCase& c = GetParam();
-  const Outputs o = Compute(2025, c.month, c.start, c.end, c.latitude, 10.0);
+  const Outputs o = Compute(c.year, c.month, c.start, c.end, c.latitude, 10.0);
   ASSERT_EQ(o.result, 1);
   const std::pair<const char*, double> events[] = {
       {"moon rise", o.moonRise}, {"moon set", o.moonSet}, {"moon transit", o.moonTransit},
@@ -494,7 +503,9 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"EarlyOnTheFirst", 3, 0.95, 1.2, 50.0}, EdgeCase{"AtDayNumberZero", 3, 0.0, 0.2, 50.0},
         // Its search would run past day number 99 (99.04, 99.13 and 99.06).
         EdgeCase{"EndingAtDayNumber99", 3, 98.6, 99.0, 50.0}, EdgeCase{"EmptyWindow", 3, 2.0, 2.0, 50.0},
-        EdgeCase{"NorthPole", 3, 1.8, 2.1, 90.0}, EdgeCase{"SouthPole", 3, 1.8, 2.1, -90.0}),
+        EdgeCase{"NorthPole", 3, 1.8, 2.1, 90.0}, EdgeCase{"SouthPole", 3, 1.8, 2.1, -90.0},
+        // The first and the last year admitted.
+        EdgeCase{"YearMinus10000", 1, 0.5, 1.2, 50.0, -10000}, EdgeCase{"Year10000", 12, 30.8, 31.5, 50.0, 10000}),
     CaseName());
 
 // The Sun's first sinking to the limit after the start (the optional
