@@ -40,7 +40,8 @@ int ComputeNightEvents(int year, int month, double start, double end, int sunAlt
                        double latitude, double centreRa, double centreDec, double* moonRise, double* moonSet,
                        double* moonTransit, double* culminationAltitude, double* approachTime,
                        double* approachDistance, double* moonPhase, double* sunRise, double* sunSet,
-                       double* dusk, double* dawn, double* solarAltitude, double* descent) {
+                       double* dusk, double* dawn, double* solarAltitude, double* descent,
+                       double* startAltitude) {
   if (const char* input = InvalidInput(year, month, start, end, longitude, latitude, centreRa, centreDec)) {
     ReportMessage("\nERROR: Invalid %s in ComputeNightEvents.\n", input);
     return 0;
@@ -56,6 +57,7 @@ int ComputeNightEvents(int year, int month, double start, double end, int sunAlt
   const night_engine::Culmination culmination = night_engine::CulminationOf(night, moon, latitude);
   const double sunAltitude = night_engine::SunAltitudeAtStart(night);
   const night_engine::SunEvents sun = night_engine::SunEventsNear(night, sunAltitudeLimit, descent);
+  const double sunAtStart = startAltitude != nullptr ? night_engine::SunAltitudeAt(night, night.Start) : 0.0;
   // The Moon's closest approach to the field's centre while it is above the
   // horizon within the window: one span, or two when it sets and rises again.
   const night_engine::Approach approach =
@@ -75,5 +77,6 @@ int ComputeNightEvents(int year, int month, double start, double end, int sunAlt
   *dusk = sun.Dusk;
   *dawn = sun.Dawn;
   *solarAltitude = sunAltitude * DegreesPerRadian;
+  if (startAltitude != nullptr) *startAltitude = sunAtStart * DegreesPerRadian;
   return 1;
 }

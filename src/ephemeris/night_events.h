@@ -47,7 +47,11 @@ inline constexpr double EventNotFound = -100.0;
 // descent: optional (null: not computed): the Sun's first crossing of the
 //   altitude limit downwards at or after the start, a day number (the same
 //   value as dusk where dusk is that crossing), or EventNotFound when it does
-//   not sink to the limit before day number 99.
+//   not sink to the limit before day number 99;
+// startAltitude: optional (null: not computed): the Sun's altitude at the
+//   start from its position at that very instant, degrees, on the model
+//   that every event of the Sun is found on (solarAltitude may lie 0.7
+//   degrees from it).
 //
 // Altitudes crossed, all geocentric (no refraction, no parallax but the
 // Moon's within its standard altitude): the Sun's centre at -0.0145 rad for
@@ -110,4 +114,5 @@ int ComputeNightEvents(int year, int month, double start, double end, int sunAlt
                        double latitude, double centreRa, double centreDec, double* moonRise, double* moonSet,
                        double* moonTransit, double* culminationAltitude, double* approachTime,
                        double* approachDistance, double* moonPhase, double* sunRise, double* sunSet,
-                       double* dusk, double* dawn, double* solarAltitude, double* descent = nullptr);
+                       double* dusk, double* dawn, double* solarAltitude, double* descent = nullptr,
+                       double* startAltitude = nullptr);

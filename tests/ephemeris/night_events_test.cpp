@@ -515,7 +515,9 @@ INSTANTIATE_TEST_SUITE_P(
 // the limit by this module's own positions, with no sinking below the limit
 // between samples twenty minutes apart from the start up to two minutes before
 // it, and, where it is the same crossing as dusk, exactly dusk.  Where none
-// is found before day number 99, none in the next two days either.
+// is found before day number 99, none in the next two days either.  The
+// Sun's altitude at the start (the other optional output) is that of these
+// positions at the start itself.
 TEST_F(NightEventsTest, DescentIsTheFirstSinkingToTheLimitAfterTheStart) {
   constexpr int kDaysIn2026[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   constexpr double kLongitude = 14.4;
@@ -528,17 +530,18 @@ TEST_F(NightEventsTest, DescentIsTheFirstSinkingToTheLimitAfterTheStart) {
         const int limit = -6 * (1 + (week + checked) % 3);
         const double start = day + (localStart - kLongitude / 15.0) / 24.0, end = start + 2.0 / 24.0;
         Outputs o{};
-        double descent = 0.0;
+        double descent = 0.0, startAltitude = 0.0;
         o.result = ComputeNightEvents(2026, month, start, end, limit, kLongitude, latitude, 0.0, 0.0,
                                       &o.moonRise, &o.moonSet, &o.moonTransit, &o.culmination,
                                       &o.approachTime, &o.approachDistance, &o.phase, &o.sunRise, &o.sunSet,
-                                      &o.dusk, &o.dawn, &o.solarAltitude, &descent);
+                                      &o.dusk, &o.dawn, &o.solarAltitude, &descent, &startAltitude);
         ASSERT_EQ(o.result, 1);
         const MiddleSky middle = SkyAtMiddle(2026, month, latitude, kLongitude, (start + end) / 2.0);
         ASSERT_TRUE(middle.loaded);
         SCOPED_TRACE(testing::Message()
                      << "2026-" << month << " day " << start << " at " << latitude << ", limit " << limit
                      << ": descent " << descent << ", dusk " << o.dusk);
+        EXPECT_NEAR(startAltitude, middle.sky.Altitude(false, start), 1e-9);
         const bool found = descent >= 0.0 && descent <= 99.0;
         const double last = found ? descent - 2.0 * kMinute : start + 2.0;
         // No sinking below the limit between the samples before it.
