@@ -79,8 +79,8 @@ double JulianDay(int year, int month, double day) {
   }
   const std::int64_t a = y / 100;
   const std::int64_t b = 2 - a + a / 4;
-  return std::floor(365.25 * static_cast<double>(y + 4716)) + std::floor(30.6001 * static_cast<double>(m + 1)) +
-         day + static_cast<double>(b) - 1524.5;
+  return std::floor(365.25 * static_cast<double>(y + 4716)) +
+         std::floor(30.6001 * static_cast<double>(m + 1)) + day + static_cast<double>(b) - 1524.5;
 }
 
 double JulianCenturies(double jd) { return (jd - 2451545.0) * (1.0 / 36525.0); }

@@ -505,7 +505,8 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"EndingAtDayNumber99", 3, 98.6, 99.0, 50.0}, EdgeCase{"EmptyWindow", 3, 2.0, 2.0, 50.0},
         EdgeCase{"NorthPole", 3, 1.8, 2.1, 90.0}, EdgeCase{"SouthPole", 3, 1.8, 2.1, -90.0},
         // The first and the last year admitted.
-        EdgeCase{"YearMinus10000", 1, 0.5, 1.2, 50.0, -10000}, EdgeCase{"Year10000", 12, 30.8, 31.5, 50.0, 10000}),
+        EdgeCase{"YearMinus10000", 1, 0.5, 1.2, 50.0, -10000},
+        EdgeCase{"Year10000", 12, 30.8, 31.5, 50.0, 10000}),
     CaseName());
 
 // The Sun's first sinking to the limit after the start (the optional

@@ -518,8 +518,8 @@ TEST_P(NightReportSolarTest, TimeOfTheFirstSinkingAfterTheStart) {
     const double middleHours = c.hour + c.minute / 60.0 + c.second / 3600.0 + c.duration / 2.0;
     const int middle = DaysFromCivil(c.year, c.month, c.day) + static_cast<int>(middleHours / 24.0);
     EXPECT_TRUE(PrintsAs(time, c.reach, middle, 1.0 + 20.0 / 60.0, 20.0 / 60.0)) << output;
-    EXPECT_EQ(SolarLimitTime.Hour * 100 + SolarLimitTime.Minute, std::stoi(time.substr(0, 2)) * 100 +
-                                                                     std::stoi(time.substr(3, 2)));
+    EXPECT_EQ(SolarLimitTime.Hour * 100 + SolarLimitTime.Minute,
+              std::stoi(time.substr(0, 2)) * 100 + std::stoi(time.substr(3, 2)));
     EXPECT_EQ(SolarAltitudeMode, 1);
   } else {
     EXPECT_EQ(result, c.result);
