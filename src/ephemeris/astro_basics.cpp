@@ -1,6 +1,7 @@
 #include "ephemeris/astro_basics.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "common/units.h"
 
@@ -69,15 +70,17 @@ void MultipleAngles(double x, int n, double* sines, double* cosines) {
 }
 
 double JulianDay(int year, int month, double day) {
-  int y = year;
-  int m = month;
+  // In 64 bits, so that no year or month of an int overflows.
+  std::int64_t y = year;
+  std::int64_t m = month;
   if (m <= 2) {
     y -= 1;
     m += 12;
   }
-  const int a = y / 100;
-  const int b = 2 - a + a / 4;
-  return std::floor(365.25 * (y + 4716)) + std::floor(30.6001 * (m + 1)) + day + b - 1524.5;
+  const std::int64_t a = y / 100;
+  const std::int64_t b = 2 - a + a / 4;
+  return std::floor(365.25 * static_cast<double>(y + 4716)) +
+         std::floor(30.6001 * static_cast<double>(m + 1)) + day + static_cast<double>(b) - 1524.5;
 }
 
 double JulianCenturies(double jd) { return (jd - 2451545.0) * (1.0 / 36525.0); }

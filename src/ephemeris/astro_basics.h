@@ -36,7 +36,8 @@ void MultipleAngles(double x, int n, double* sines, double* cosines);
 
 // year; month 1-12; day: day of the month with its fraction (1.5 is noon of
 // the 1st, and days outside the month are allowed).  Returns the Julian Day,
-// Gregorian calendar for every date.
+// Gregorian calendar for every date.  Any int year and month is computed
+// without overflow (a month outside 1 to 12 gives no meaningful day).
 double JulianDay(int year, int month, double day);
 
 // jd: Julian Day; returns Julian centuries from J2000.0.

@@ -13,10 +13,17 @@
 
 namespace {
 
+// The years admitted: their day counts and month steps stay far within an
+// int, and they hold every year in use (the positions hold for a few
+// thousand years around 2000 only).
+constexpr int kFirstYear = -10000;
+constexpr int kLastYear = 10000;
+
 // The first input outside what ComputeNightEvents admits, named as its
 // message names it; null when all are admissible.
-const char* InvalidInput(int month, double start, double end, double longitude, double latitude,
+const char* InvalidInput(int year, int month, double start, double end, double longitude, double latitude,
                          double centreRa, double centreDec) {
+  if (year < kFirstYear || year > kLastYear) return "year";
   if (month < 1 || month > 12) return "month";
   if (!night_engine::IsDayNumber(start)) return "window start";
   if (!night_engine::IsDayNumber(end) || end < start) return "window end";
@@ -33,8 +40,9 @@ int ComputeNightEvents(int year, int month, double start, double end, int sunAlt
                        double latitude, double centreRa, double centreDec, double* moonRise, double* moonSet,
                        double* moonTransit, double* culminationAltitude, double* approachTime,
                        double* approachDistance, double* moonPhase, double* sunRise, double* sunSet,
-                       double* dusk, double* dawn, double* solarAltitude, double* descent) {
-  if (const char* input = InvalidInput(month, start, end, longitude, latitude, centreRa, centreDec)) {
+                       double* dusk, double* dawn, double* solarAltitude, double* descent,
+                       double* startAltitude) {
+  if (const char* input = InvalidInput(year, month, start, end, longitude, latitude, centreRa, centreDec)) {
     ReportMessage("\nERROR: Invalid %s in ComputeNightEvents.\n", input);
     return 0;
   }
@@ -49,6 +57,7 @@ int ComputeNightEvents(int year, int month, double start, double end, int sunAlt
   const night_engine::Culmination culmination = night_engine::CulminationOf(night, moon, latitude);
   const double sunAltitude = night_engine::SunAltitudeAtStart(night);
   const night_engine::SunEvents sun = night_engine::SunEventsNear(night, sunAltitudeLimit, descent);
+  const double sunAtStart = startAltitude != nullptr ? night_engine::SunAltitudeAt(night, night.Start) : 0.0;
   // The Moon's closest approach to the field's centre while it is above the
   // horizon within the window: one span, or two when it sets and rises again.
   const night_engine::Approach approach =
@@ -68,5 +77,6 @@ int ComputeNightEvents(int year, int month, double start, double end, int sunAlt
   *dusk = sun.Dusk;
   *dawn = sun.Dawn;
   *solarAltitude = sunAltitude * DegreesPerRadian;
+  if (startAltitude != nullptr) *startAltitude = sunAtStart * DegreesPerRadian;
   return 1;
 }

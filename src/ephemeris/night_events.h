@@ -19,7 +19,7 @@ inline constexpr double EventAlwaysBelow = -1.0;
 // The event could not be found.
 inline constexpr double EventNotFound = -100.0;
 
-// year, month: of every day number, month 1 to 12;
+// year, month: of every day number, year -10000 to 10000, month 1 to 12;
 // start, end: the window, day numbers, 0 <= start <= end <= 99;
 // sunAltitudeLimit: degrees, the Sun's altitude of dusk and dawn;
 // longitude: degrees east positive; latitude: degrees, -90 to 90;
@@ -47,7 +47,11 @@ inline constexpr double EventNotFound = -100.0;
 // descent: optional (null: not computed): the Sun's first crossing of the
 //   altitude limit downwards at or after the start, a day number (the same
 //   value as dusk where dusk is that crossing), or EventNotFound when it does
-//   not sink to the limit before day number 99.
+//   not sink to the limit before day number 99;
+// startAltitude: optional (null: not computed): the Sun's altitude at the
+//   start from its position at that very instant, degrees, on the model
+//   that every event of the Sun is found on (solarAltitude may lie 0.7
+//   degrees from it).
 //
 // Altitudes crossed, all geocentric (no refraction, no parallax but the
 // Moon's within its standard altitude): the Sun's centre at -0.0145 rad for
@@ -97,16 +101,18 @@ inline constexpr double EventNotFound = -100.0;
 // Loads the Earth's planetary series (body 3) from the data directory and
 // frees it before returning.  Returns 1, or 0 when the series cannot be
 // loaded (the loader printed its error) or an input lies outside what is
-// stated above (a month outside 1 to 12; a start or an end that is not
+// stated above (a year outside -10000 to 10000, far within what its day
+// counts can hold; a month outside 1 to 12; a start or an end that is not
 // finite or outside [0, 99]; an end before the start; a longitude that is
 // not finite; a latitude that is not finite or beyond 90 degrees; a centre
 // that is not finite): then, before any work, "\nERROR: Invalid <input> in
 // ComputeNightEvents.\n" is printed through the message buffer, <input>
-// being "month", "window start", "window end", "longitude", "latitude",
-// "centre right ascension" or "centre declination".  A call that returns 0
-// writes no output.
+// being "year", "month", "window start", "window end", "longitude",
+// "latitude", "centre right ascension" or "centre declination".  A call that
+// returns 0 writes no output.
 int ComputeNightEvents(int year, int month, double start, double end, int sunAltitudeLimit, double longitude,
                        double latitude, double centreRa, double centreDec, double* moonRise, double* moonSet,
                        double* moonTransit, double* culminationAltitude, double* approachTime,
                        double* approachDistance, double* moonPhase, double* sunRise, double* sunSet,
-                       double* dusk, double* dawn, double* solarAltitude, double* descent = nullptr);
+                       double* dusk, double* dawn, double* solarAltitude, double* descent = nullptr,
+                       double* startAltitude = nullptr);

@@ -15,6 +15,11 @@ namespace {
 
 // The last day number a window may reach: the night engine's last.
 constexpr double kLastWindowDay = 99.0;
+// The years of an observation date: within the night engine's years
+// (-10000 to 10000), with room for the next year of a window over New
+// Year's midnight and for the earlier year of a count from earlier months.
+constexpr int kFirstYear = -9999;
+constexpr int kLastYear = 9999;
 
 // Time of day of a day number, minutes cut.
 struct Clock {
@@ -54,7 +59,8 @@ struct Window {
 // The first setting or plate field that the report cannot work with, as
 // its message; null when all can be used.
 const char* InvalidSetting(const PlateSolution& plate) {
-  if (DayOfYear(ObservationDate.Day, ObservationDate.Month, ObservationDate.Year) == -1) {
+  if (DayOfYear(ObservationDate.Day, ObservationDate.Month, ObservationDate.Year) == -1 ||
+      ObservationDate.Year < kFirstYear || ObservationDate.Year > kLastYear) {
     return "\nERROR: Invalid observation date in ComputeSunAndMoon.\n";
   }
   if (!std::isfinite(ObservationTime.Second)) {
@@ -168,19 +174,21 @@ struct NightEvents {
   double ApproachDistance;                // degrees, negative while the Moon is below
   double Phase;                           // the Moon's illuminated fraction, negative while waning
   double SunRise, SunSet, Dusk, Dawn;     // day numbers or sentinels
-  double SolarAltitude;                   // at the start, degrees
+  double SolarAltitude;                   // at the start, degrees (the Sun of 0h turned to the start)
   double Descent;                         // the Sun's first sinking to the limit after the start (solar mode)
+  double StartAltitude;                   // the Sun at the start itself, degrees (solar mode)
 };
 
 // The events of the window, dawn put after dusk (and in solar mode the
-// Sun's first sinking to the limit after the start); false when the
-// planetary series cannot be loaded.
+// Sun's altitude at the start and its first sinking to the limit after it);
+// false when the planetary series cannot be loaded.
 bool EventsOf(const Window& w, const PlateSolution& plate, NightEvents* e) {
   if (ComputeNightEvents(w.Year, w.Month, w.Start, w.End, SunAltitudeLimit, plate.Longitude, plate.Latitude,
                          w.CentreRa, plate.CenterDe * DegreesPerRadian, &e->MoonRise, &e->MoonSet,
                          &e->MoonTransit, &e->Culmination, &e->ApproachTime, &e->ApproachDistance, &e->Phase,
                          &e->SunRise, &e->SunSet, &e->Dusk, &e->Dawn, &e->SolarAltitude,
-                         SolarAltitudeMode != 0 ? &e->Descent : nullptr) == 0) {
+                         SolarAltitudeMode != 0 ? &e->Descent : nullptr,
+                         SolarAltitudeMode != 0 ? &e->StartAltitude : nullptr) == 0) {
     return false;
   }
   // Dawn after dusk, for real day numbers only: a sentinel stays as it is.
@@ -222,13 +230,15 @@ bool EventsCountedToReach(Window* w, const PlateSolution& plate, NightEvents* e)
   return true;
 }
 
-// The report of the solar altitude mode: the time the Sun reaches the
-// altitude limit, the first after the start, kept in SolarLimitTime; the
-// mode is left when the Sun is already below it.  Returns 1, or 0 when the
-// limit is never crossed.
+// The report of the solar altitude mode: the Sun's altitude at the start
+// (its position at that very instant, on which every crossing is found)
+// and, above the limit, the first time after the start at which it sinks to
+// the limit, kept in SolarLimitTime; the mode is left when the Sun is
+// already below the limit at the start.  Returns 1, or 0 when the limit is
+// never crossed.
 int ReportSolarAltitude(const Window& w, const NightEvents& e) {
   const int limit = SunAltitudeLimit;
-  ReportMessage("Current Solar altitude is %.0f\xF8.\n", e.SolarAltitude);
+  ReportMessage("Current Solar altitude is %.0f\xF8.\n", e.StartAltitude);
   if (e.Dusk > 99.0) {
     ReportMessage("ERROR: The Sun is always above an altitude of %i\xF8!\n", limit);
     return 0;
@@ -237,7 +247,7 @@ int ReportSolarAltitude(const Window& w, const NightEvents& e) {
     ReportMessage("The Sun does not reach an altitude of %i\xF8.\n\n", limit);
     return 0;
   }
-  if (limit > e.SolarAltitude) {  // already below the limit
+  if (limit > e.StartAltitude) {  // already below the limit
     ReportMessage("\n");
     SolarAltitudeMode = 0;
     return 1;

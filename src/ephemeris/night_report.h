@@ -16,16 +16,18 @@
 // it ("WARNING1" left in MessageBuffer), RecognitionRestartTime becomes dusk
 // when the restart lies outside the dark span and RestartTimeCheck is set
 // ("WARNING2", or "WARNING3" when both were corrected).
-// Solar mode reports the Sun's altitude at the start and writes the first
-// time after the start at which it sinks to the limit into SolarLimitTime,
-// or clears SolarAltitudeMode when the Sun is already below it.
+// Solar mode reports the Sun's altitude at the start (from its position at
+// that very instant) and writes the first time after the start at which it
+// sinks to the limit into SolarLimitTime, or clears SolarAltitudeMode when
+// the Sun is already below the limit at the start.
 // Times are UT, minutes cut; an event on another date than the window's
 // middle, the day before or the day after (such as the far end of a polar
 // night), has its date after its time: "10:22 on 2026-01-17".  The
 // corrected recognition times are times of day only.
 // Refused after the progress line, before any work and with nothing
 // changed but MessageBuffer, each with its "\nERROR: Invalid ... in
-// ComputeSunAndMoon.\n": an invalid ObservationDate ("observation date");
+// ComputeSunAndMoon.\n": an invalid ObservationDate, or one of a year
+// outside -9999 to 9999 ("observation date");
 // an ObservationTime second that is not finite, or a time that puts the
 // window's start outside the night engine's day numbers 0 to 99 of the
 // month of the window's middle ("observation time"); an ObservationDuration

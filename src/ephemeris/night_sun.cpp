@@ -56,6 +56,11 @@ double SunAltitudeAtStart(const Night& night) {
   return sunAltitude;
 }
 
+double SunAltitudeAt(const Night& night, double t) {
+  const AltitudeModel sun(false, night.Year, night.Month, night.SiteLongitude, night.Phi, night.DeltaPsi);
+  return sun.Altitude(t);
+}
+
 SunEvents SunEventsNear(const Night& night, int sunAltitudeLimit, double* descent) {
   const double limit = sunAltitudeLimit * RadiansPerDegree;
   const AltitudeModel sun(false, night.Year, night.Month, night.SiteLongitude, night.Phi, night.DeltaPsi);

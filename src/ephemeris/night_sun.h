@@ -14,6 +14,11 @@ namespace night_engine {
 // of the start for the sidereal time, of the middle for the Sun).
 double SunAltitudeAtStart(const Night& night);
 
+// The Sun's altitude at day number t, radians: from its position at that
+// very instant, the model that each of its events below is moved onto (the
+// Earth's series loaded).
+double SunAltitudeAt(const Night& night, double t);
+
 // The Sun's rising and setting (its centre at kSunRiseAltitude), and dusk
 // and dawn (its crossings of the altitude limit): day numbers or sentinels.
 struct SunEvents {

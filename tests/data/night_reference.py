@@ -366,6 +366,22 @@ def altitude_at(lat, lon, date):
         lat, lon, date, MoonLimb(lat, lon)(ephem.Date(date)), SunAltitude(lat, lon)(ephem.Date(date))))
 
 
+def solar_start(lat, lon, date, hours, limit):
+    """Solar mode: the Sun's altitude at the start of the window itself, the
+    last crossing of the limit before the start and the first sinking to it
+    at or after the start (scan(), within 1.5 days)."""
+    start = ephem.Date(date)
+    sun = SunAltitude(lat, lon)
+    found = scan(sun, float(limit), start - 1.5, start + 1.5)
+    before = [(t, up) for t, up in found if t <= start]
+    after = [t for t, up in found if t >= start and not up]
+    print("%s %s, %s for %g h, limit %d: the Sun at %.4f deg at the start; last crossing %s %s; "
+          "first descent %s" % (lat, lon, date, hours, limit, sun(start),
+                                ephem.Date(before[-1][0]) if before else "none",
+                                ("up" if before[-1][1] else "down") if before else "",
+                                ephem.Date(after[0]) if after else "none"))
+
+
 if __name__ == "__main__":
     night(50, 10, "2021/8/12 20:00", 7)
     night(50, 10, "2021/12/13 17:00", 13)
@@ -408,6 +424,9 @@ if __name__ == "__main__":
     # noon (69.251 S 19.850 W: local noon about 13:19 UT).
     long_night(-69.251, -19.850, "2027/5/28 12:00", 3, -18)
     long_night(-69.251, -19.850, "2027/7/15 07:04:45.048", 7.4675, -18)
+    # The last sun set before the polar night, and its sun rise on a month's
+    # last day.
+    long_night(73.4, 20.0, "2025/11/10 08:00", 6, -12, reach=90.0)
     # Dusk and dawn of the span that holds the window's middle, not its
     # start (2023-04, day 6.216945 to 6.264597).
     crossings(49.066, 99.781, "2023/4/6 05:12:24.048", 1.1436, -6)
@@ -415,3 +434,15 @@ if __name__ == "__main__":
     # start; at 60 N 10 E the last night below -18 degrees before summer.
     long_night(58.0, 10.0, "2025/4/26 06:00", 1, -18, reach=3.0)
     long_night(60.0, 10.0, "2025/4/21 06:00", 1, -18, reach=125.0)
+    # Solar mode decides from the Sun at the start: the windows that the
+    # Sun of 0h turned to the start's sidereal time judged wrongly, and the
+    # mornings of the first sinking after the start.
+    solar_start(-66.2585, 4.8416, "1995/3/10 22:27:36", 7.349, -18)
+    solar_start(-75.2789, 124.5503, "2017/2/27 14:57:35", 3.883, -6)
+    solar_start(-75.1439, 57.2254, "1985/9/29 19:07:38", 2.94, -12)
+    solar_start(72.265, -83.6405, "2028/3/23 23:51:43", 6.416, 0)
+    solar_start(61.6178, -109.3953, "2048/2/10 23:33:20", 15.783, 0)
+    solar_start(58.0, 10.0, "2025/4/26 06:00", 1, -18)
+    solar_start(60.0, 10.0, "2025/4/21 06:00", 1, -18)
+    solar_start(50.0, 10.0, "2021/8/12 16:00", 7, -12)
+    solar_start(50.0, 10.0, "2021/8/12 21:00", 7, -12)

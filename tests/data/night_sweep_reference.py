@@ -22,6 +22,20 @@ with g the smallest distance, degrees, between that altitude and the body's
 altitude at any of its culminations (upper or lower) from 1 day before to 2
 days after 0h UT of the middle's date: how nearly the body grazes it.
 
+With the argument "solar" it writes tests/data/night_solar_sweep.txt:
+starts a few minutes on either side of the Sun's crossings of an altitude
+limit, for the solar mode of the report.  One site a week through 2026 at
+each of the latitudes 12.7, 45, 60 north and 35, 66 south (the longitude
+moving on with the week), the limit -6, -12, -18 or 0 in turn; from local
+mean noon of the week's day, the first crossing of the limit downwards and
+the next one upwards (scan()), each taken to the whole second; the starts
+lie 10, 5, 3, 2 and 1 minutes before and after it.  One line per start
+  S year month day hour minute second limit latitude longitude h reach rate
+with the start as UT date and time, h the Sun's altitude at the start
+(degrees), reach the Sun's first crossing of the limit downwards at or after
+the start within 1.5 days of the crossing (a day number of the start's
+month, or nan) and rate the altitude's change there (degrees per minute).
+
 Run: /usr/bin/python3 tests/data/night_sweep_reference.py > tests/data/night_sweep.txt
 
 With the argument "evening" it writes tests/data/night_evening_sweep.txt
@@ -60,6 +74,7 @@ culminations within the stretch of the crossings (degrees).
 
 Run: /usr/bin/python3 tests/data/night_sweep_reference.py evening > tests/data/night_evening_sweep.txt
      /usr/bin/python3 tests/data/night_sweep_reference.py polar > tests/data/night_polar_sweep.txt
+     /usr/bin/python3 tests/data/night_sweep_reference.py solar > tests/data/night_solar_sweep.txt
 """
 
 import calendar
@@ -262,6 +277,44 @@ def polar_window(rng):
         print(line)
 
 
+SOLAR_LATITUDES = (12.7, 45.0, 60.0, -35.0, -66.0)
+SOLAR_LIMITS = (-6, -12, -18, 0)
+SOLAR_OFFSETS = (-10, -5, -3, -2, -1, 1, 2, 3, 5, 10)  # minutes from the crossing
+
+
+def solar_starts(week, index, lat):
+    lon = -180.0 + (week * 53 + index * 97) % 360
+    limit = SOLAR_LIMITS[(week + index) % len(SOLAR_LIMITS)]
+    noon = ephem.Date(ephem.Date((YEAR, 1, 1)) + 7 * week + 0.5 - lon / 360.0)
+    height = SunAltitude(lat, lon)
+    found = scan(height, float(limit), noon - 1.0, noon + 4.0)
+    downs = [t for t, up in found if not up]
+    first_down = [t for t in downs if t >= noon]
+    if not first_down:
+        return
+    first_up = [t for t, up in found if up and t > first_down[0]]
+    for crossing in (first_down[0], first_up[0] if first_up else None):
+        if crossing is None or crossing > noon + 2.5:
+            continue
+        whole = ephem.Date(round(crossing * 86400.0) / 86400.0)
+        for offset in SOLAR_OFFSETS:
+            start = ephem.Date(whole + offset * ephem.minute)
+            y, m, d, hh, mm, ss = start.tuple()
+            ss = int(round(ss))
+            if ss == 60:  # the tuple's second a hair short of the next minute
+                start = ephem.Date(start + 0.01 * ephem.second)
+                y, m, d, hh, mm, ss = start.tuple()
+                ss = int(round(ss))
+            month_start = ephem.Date((y, m, 1)) - 1.0
+            later = [t for t in downs if t >= start and t <= crossing + 1.5]
+            if later:
+                reach = "%.6f %.4f" % (later[0] - month_start, rate(height, later[0]))
+            else:
+                reach = "nan 0"
+            print("S %d %d %d %d %d %d %d %g %g %.4f %s" % (y, m, d, hh, mm, ss, limit, lat, lon, height(start),
+                                                         reach))
+
+
 if __name__ == "__main__":
     mode = sys.argv[1] if len(sys.argv) > 1 else "weekly"
     argument = "" if mode == "weekly" else " " + mode
@@ -274,6 +327,10 @@ if __name__ == "__main__":
         rng = random.Random(2870)
         for _ in range(300):
             polar_window(rng)
+    elif mode == "solar":
+        for week in range(52):
+            for index, lat in enumerate(SOLAR_LATITUDES):
+                solar_starts(week, index, lat)
     else:
         for lat in LATITUDES:
             doy = 1

@@ -39,7 +39,14 @@ INSTANTIATE_TEST_SUITE_P(Dates, JulianDayTest,
                                          JulianDayCase{"June1987", 1987, 6, 19.5, 2446966.0},
                                          JulianDayCase{"ProlepticGregorian333", 333, 1, 27.5, 1842712.0},
                                          // Day 0 of March is the last of February.
-                                         JulianDayCase{"DayZero", 2000, 3, 0.0, 2451603.5}),
+                                         JulianDayCase{"DayZero", 2000, 3, 0.0, 2451603.5},
+                                         // The same formula at the ends of an int, worked
+                                         // out in exact integers: year + 4716, year - 1 of
+                                         // January and month + 1 must not overflow.
+                                         JulianDayCase{"LargestYear", 2147483647, 12, 1.0, 784354017333.5},
+                                         JulianDayCase{"SmallestYearInJanuary", -2147483647 - 1, 1, 1.0,
+                                                       -784350575245.5},
+                                         JulianDayCase{"LargestMonth", 2000, 2147483647, 1.0, 65715665859.5}),
                          CaseName());
 
 TEST(JulianCenturies, CountFromJ2000) {

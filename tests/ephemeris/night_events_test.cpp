@@ -412,6 +412,7 @@ struct RefusalCase {
   int month;
   double start, end, longitude, latitude, centreRa, centreDec;
   std::string input;  // as the message names it
+  int year = 2025;
 };
 
 class NightEventsRefusalTest : public NightEventsTest, public testing::WithParamInterface<RefusalCase> {};
@@ -425,7 +426,7 @@ TEST_P(NightEventsRefusalTest, RefusedBeforeAnyWork) {
     testing::internal::CaptureStdout();
     double o[12];
     std::fill(std::begin(o), std::end(o), 12345.0);
-    const int result = ComputeNightEvents(2025, c.month, c.start, c.end, -12, c.longitude, c.latitude,
+    const int result = ComputeNightEvents(c.year, c.month, c.start, c.end, -12, c.longitude, c.latitude,
                                           c.centreRa, c.centreDec, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5],
                                           &o[6], &o[7], &o[8], &o[9], &o[10], &o[11]);
     const std::string printed = testing::internal::GetCapturedStdout();
@@ -442,6 +443,12 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 INSTANTIATE_TEST_SUITE_P(
     Inputs, NightEventsRefusalTest,
     testing::Values(
+        // Years whose day count would overflow an int, and the first ones
+        // outside -10000 to 10000.
+        RefusalCase{"YearOfTheLargestInt", 3, 1.8, 2.1, 10.0, 50.0, 5.0, 20.0, "year", 2147483647},
+        RefusalCase{"YearOfTheSmallestInt", 1, 1.8, 2.1, 10.0, 50.0, 5.0, 20.0, "year", -2147483647 - 1},
+        RefusalCase{"Year10001", 3, 1.8, 2.1, 10.0, 50.0, 5.0, 20.0, "year", 10001},
+        RefusalCase{"YearMinus10001", 3, 1.8, 2.1, 10.0, 50.0, 5.0, 20.0, "year", -10001},
         RefusalCase{"MonthZero", 0, 1.8, 2.1, 10.0, 50.0, 5.0, 20.0, "month"},
         RefusalCase{"MonthThirteen", 13, 1.8, 2.1, 10.0, 50.0, 5.0, 20.0, "month"},
         RefusalCase{"StartNotANumber", 3, kNaN, 2.1, 10.0, 50.0, 5.0, 20.0, "window start"},
@@ -461,16 +468,18 @@ struct EdgeCase {
   std::string name;
   int month;
   double start, end, latitude;
+  int year = 2025;
 };
 
 class NightEventsEdgeTest : public NightEventsTest, public testing::WithParamInterface<EdgeCase> {};
 
 // Windows at the edges of what the header admits are computed, and every
 // event is a day number within [0, 99] or a sentinel, also where the search
-// would run past either end (50N 10E, March 2025, limit -12).
+// would run past either end (50N 10E, March 2025 but where a year is given,
+// limit -12).
 TEST_P(NightEventsEdgeTest, EventsAreDayNumbersOrSentinels) {
   const EdgeCase& c = GetParam();
-  const Outputs o = Compute(2025, c.month, c.start, c.end, c.latitude, 10.0);
+  const Outputs o = Compute(c.year, c.month, c.start, c.end, c.latitude, 10.0);
   ASSERT_EQ(o.result, 1);
   const std::pair<const char*, double> events[] = {
       {"moon rise", o.moonRise}, {"moon set", o.moonSet}, {"moon transit", o.moonTransit},
@@ -494,7 +503,10 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"EarlyOnTheFirst", 3, 0.95, 1.2, 50.0}, EdgeCase{"AtDayNumberZero", 3, 0.0, 0.2, 50.0},
         // Its search would run past day number 99 (99.04, 99.13 and 99.06).
         EdgeCase{"EndingAtDayNumber99", 3, 98.6, 99.0, 50.0}, EdgeCase{"EmptyWindow", 3, 2.0, 2.0, 50.0},
-        EdgeCase{"NorthPole", 3, 1.8, 2.1, 90.0}, EdgeCase{"SouthPole", 3, 1.8, 2.1, -90.0}),
+        EdgeCase{"NorthPole", 3, 1.8, 2.1, 90.0}, EdgeCase{"SouthPole", 3, 1.8, 2.1, -90.0},
+        // The first and the last year admitted.
+        EdgeCase{"YearMinus10000", 1, 0.5, 1.2, 50.0, -10000},
+        EdgeCase{"Year10000", 12, 30.8, 31.5, 50.0, 10000}),
     CaseName());
 
 // The Sun's first sinking to the limit after the start (the optional
@@ -504,7 +516,9 @@ INSTANTIATE_TEST_SUITE_P(
 // the limit by this module's own positions, with no sinking below the limit
 // between samples twenty minutes apart from the start up to two minutes before
 // it, and, where it is the same crossing as dusk, exactly dusk.  Where none
-// is found before day number 99, none in the next two days either.
+// is found before day number 99, none in the next two days either.  The
+// Sun's altitude at the start (the other optional output) is that of these
+// positions at the start itself.
 TEST_F(NightEventsTest, DescentIsTheFirstSinkingToTheLimitAfterTheStart) {
   constexpr int kDaysIn2026[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   constexpr double kLongitude = 14.4;
@@ -517,17 +531,18 @@ TEST_F(NightEventsTest, DescentIsTheFirstSinkingToTheLimitAfterTheStart) {
         const int limit = -6 * (1 + (week + checked) % 3);
         const double start = day + (localStart - kLongitude / 15.0) / 24.0, end = start + 2.0 / 24.0;
         Outputs o{};
-        double descent = 0.0;
+        double descent = 0.0, startAltitude = 0.0;
         o.result = ComputeNightEvents(2026, month, start, end, limit, kLongitude, latitude, 0.0, 0.0,
                                       &o.moonRise, &o.moonSet, &o.moonTransit, &o.culmination,
                                       &o.approachTime, &o.approachDistance, &o.phase, &o.sunRise, &o.sunSet,
-                                      &o.dusk, &o.dawn, &o.solarAltitude, &descent);
+                                      &o.dusk, &o.dawn, &o.solarAltitude, &descent, &startAltitude);
         ASSERT_EQ(o.result, 1);
         const MiddleSky middle = SkyAtMiddle(2026, month, latitude, kLongitude, (start + end) / 2.0);
         ASSERT_TRUE(middle.loaded);
         SCOPED_TRACE(testing::Message()
                      << "2026-" << month << " day " << start << " at " << latitude << ", limit " << limit
                      << ": descent " << descent << ", dusk " << o.dusk);
+        EXPECT_NEAR(startAltitude, middle.sky.Altitude(false, start), 1e-9);
         const bool found = descent >= 0.0 && descent <= 99.0;
         const double last = found ? descent - 2.0 * kMinute : start + 2.0;
         // No sinking below the limit between the samples before it.

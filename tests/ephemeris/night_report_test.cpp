@@ -430,50 +430,6 @@ TEST_F(NightReportTest, SolarModeEndsWhenTheSunIsAlreadyBelowTheLimit) {
   EXPECT_EQ(SolarLimitTime.Minute, 0);
 }
 
-struct SolarCase {
-  std::string name;
-  float latitude, longitude;
-  int year, month, day, hour;
-  float duration;
-  int limit;
-  int result;
-  std::string line;            // the report's last line
-  int limitHour, limitMinute;  // SolarLimitTime after it
-};
-
-class NightReportSolarTest : public NightReportTest, public testing::WithParamInterface<SolarCase> {};
-
-// In solar mode the time given is the first at which the Sun sinks to the
-// limit after the window's start (tests/data/night_reference.py,
-// long_night(): "first descent").
-TEST_P(NightReportSolarTest, TimeOfTheFirstSinkingAfterTheStart) {
-  const SolarCase& c = GetParam();
-  SolarAltitudeMode = 1;
-  Site(c.latitude, c.longitude);
-  Window(c.year, c.month, c.day, c.hour, c.duration);
-  SunAltitudeLimit = c.limit;
-  EXPECT_EQ(Run(), c.result) << output;
-  ASSERT_GE(output.size(), c.line.size()) << output;
-  EXPECT_EQ(output.substr(output.size() - c.line.size()), c.line) << output;
-  EXPECT_EQ(SolarLimitTime.Hour, c.limitHour);
-  EXPECT_EQ(SolarLimitTime.Minute, c.limitMinute);
-  EXPECT_EQ(SolarAltitudeMode, 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Mornings, NightReportSolarTest,
-    testing::Values(
-        // 58N 10E, 2025-04-26 06:00 for 1 h: the Sun sinks to -18 degrees at
-        // 22:53:38 that evening (the night before it did at 22:36:53).
-        SolarCase{"MorningStartGivesTheComingEvening", 58.0F, 10.0F, 2025, 4, 26, 6, 1.0F, -18, 1,
-                  "At 22:53 the Sun reaches -18\u00b0 altitude.\n", 22, 53},
-        // 60N 10E, 2025-04-21 06:00 for 1 h: the night before was the last
-        // below -18 degrees (22:55:52 to 23:40:46); the Sun sinks to it again
-        // only on 21 August, beyond the day numbers of April.
-        SolarCase{"NoSinkingAsFarAsDayNumbersReach", 60.0F, 10.0F, 2025, 4, 21, 6, 1.0F, -18, 0,
-                  "ERROR: The Sun is always above an altitude of -18\u00b0!\n", 0, 0}),
-    CaseName());
-
 // A UT instant of an expected event; year 0: a sentinel's line instead.
 struct Moment {
   int year, month, day, hour, minute, second;
@@ -495,11 +451,13 @@ int DaysFromCivil(int year, int month, int day) {
 }
 
 // Whether `printed` ("hh:mm", or "hh:mm on yyyy-mm-dd") is the event's
-// time: its minute cut, within 2 minutes of the expected one (the engine's
-// model is not PyEphem's), and its date given exactly when it lies on
-// another date than the window's middle (a day number of days since
-// 1970-01-01), the day before or the day after.
-testing::AssertionResult PrintsAs(const std::string& printed, const Moment& expected, int middleDate) {
+// time: its minute cut, from `early` minutes before to `late` minutes after
+// the expected one (by default within 2 minutes: the engine's model is not
+// PyEphem's), and its date given exactly when it lies on another date than
+// the window's middle (a day number of days since 1970-01-01), the day
+// before or the day after.
+testing::AssertionResult PrintsAs(const std::string& printed, const Moment& expected, int middleDate,
+                                  double early = 3.0, double late = 2.0) {
   int hour = 0, minute = 0, year = 0, month = 0, day = 0;
   const int fields = std::sscanf(printed.c_str(), "%d:%d on %d-%d-%d", &hour, &minute, &year, &month, &day);
   const int date = DaysFromCivil(expected.year, expected.month, expected.day);
@@ -510,8 +468,211 @@ testing::AssertionResult PrintsAs(const std::string& printed, const Moment& expe
     return testing::AssertionFailure() << "'" << printed << "' wrong date";
   }
   const double apart = (hour * 60 + minute) - (expected.hour * 60 + expected.minute + expected.second / 60.0);
-  if (apart < -3.0 || apart >= 2.0) return testing::AssertionFailure() << "'" << printed << "' wrong time";
+  if (apart < -early || apart >= late) return testing::AssertionFailure() << "'" << printed << "' wrong time";
   return testing::AssertionSuccess();
+}
+
+struct SolarCase {
+  std::string name;
+  float latitude, longitude;
+  int year, month, day, hour, minute, second;
+  float duration;
+  int limit;
+  double altitude;   // PyEphem: the Sun at the start, degrees
+  Moment reach;      // PyEphem: its first sinking to the limit at or after the start; year 0: no time printed
+  int result;        // without a time printed
+  std::string line;  // the report's last line without a time printed
+};
+
+class NightReportSolarTest : public NightReportTest, public testing::WithParamInterface<SolarCase> {};
+
+// In solar mode the report prints the Sun's altitude at the start and
+// decides from it: below the limit, the mode ends; above it, the time given
+// is the first at which the Sun sinks to the limit after the window's start,
+// its minute cut from PyEphem's within 20 seconds
+// (tests/data/night_reference.py, solar_start()).
+TEST_P(NightReportSolarTest, TimeOfTheFirstSinkingAfterTheStart) {
+  const SolarCase& c = GetParam();
+  SolarAltitudeMode = 1;
+  Site(c.latitude, c.longitude);
+  Window(c.year, c.month, c.day, c.hour, c.duration, c.minute);
+  ObservationTime.Second = static_cast<float>(c.second);
+  SunAltitudeLimit = c.limit;
+  const int result = Run();
+  // The altitude printed rounded, within 0.02 degrees of PyEphem's.
+  const std::string heading = "\nComputing Solar altitude ... ok!\nCurrent Solar altitude is ";
+  ASSERT_EQ(output.substr(0, heading.size()), heading) << output;
+  int altitude = 0, length = 0;
+  ASSERT_EQ(std::sscanf(output.c_str() + heading.size(), "%d\u00b0.%n", &altitude, &length), 1) << output;
+  const std::size_t lineEnd = heading.size() + static_cast<std::size_t>(length);
+  ASSERT_TRUE(length > 0 && output.compare(lineEnd, 1, "\n") == 0) << output;
+  EXPECT_LT(std::fabs(altitude - c.altitude), 0.52) << output;
+  const std::string rest = output.substr(lineEnd + 1);
+  if (c.reach.year != 0) {
+    EXPECT_EQ(result, 1) << output;
+    const std::string reaches = " the Sun reaches " + std::to_string(c.limit) + "\u00b0 altitude.\n";
+    ASSERT_TRUE(rest.size() > 3 + reaches.size() && rest.compare(0, 3, "At ") == 0 &&
+                rest.compare(rest.size() - reaches.size(), reaches.size(), reaches) == 0)
+        << output;
+    const std::string time = rest.substr(3, rest.size() - 3 - reaches.size());
+    const double middleHours = c.hour + c.minute / 60.0 + c.second / 3600.0 + c.duration / 2.0;
+    const int middle = DaysFromCivil(c.year, c.month, c.day) + static_cast<int>(middleHours / 24.0);
+    EXPECT_TRUE(PrintsAs(time, c.reach, middle, 1.0 + 20.0 / 60.0, 20.0 / 60.0)) << output;
+    EXPECT_EQ(SolarLimitTime.Hour * 100 + SolarLimitTime.Minute,
+              std::stoi(time.substr(0, 2)) * 100 + std::stoi(time.substr(3, 2)));
+    EXPECT_EQ(SolarAltitudeMode, 1);
+  } else {
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(rest, c.line);
+    EXPECT_EQ(SolarLimitTime.Hour, 0);
+    EXPECT_EQ(SolarLimitTime.Minute, 0);
+    EXPECT_EQ(SolarAltitudeMode, c.line == "\n" ? 0 : 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mornings, NightReportSolarTest,
+    testing::Values(
+        // 58N 10E, 2025-04-26 06:00 for 1 h, the Sun at 17.09 degrees: it
+        // sinks to -18 degrees at 22:53:38 that evening (the night before it
+        // did at 22:36:53).
+        SolarCase{"MorningStartGivesTheComingEvening", 58.0F, 10.0F, 2025, 4, 26, 6, 0, 0, 1.0F, -18, 17.0872,
+                  Ut(2025, 4, 26, 22, 53, 38), 1, ""},
+        // 60N 10E, 2025-04-21 06:00 for 1 h, the Sun at 15.49 degrees: the
+        // night before was the last below -18 degrees (22:55:52 to
+        // 23:40:46); the Sun sinks to it again only on 21 August, beyond the
+        // day numbers of April.
+        SolarCase{"NoSinkingAsFarAsDayNumbersReach", 60.0F, 10.0F, 2025, 4, 21, 6, 0, 0, 1.0F, -18, 15.4904,
+                  kNoMoment, 0, "ERROR: The Sun is always above an altitude of -18\u00b0!\n"}),
+    CaseName());
+
+// Starts a few minutes from the Sun's crossing of the limit, where the Sun
+// of 0h turned to the start's sidereal time (up to 0.7 degrees from the Sun
+// at the start) decided wrongly.
+INSTANTIATE_TEST_SUITE_P(
+    AtTheLimit, NightReportSolarTest,
+    testing::Values(
+        // 66.2585S 4.8416E, 1995-03-10 22:27:36 for 7.349 h, limit -18: the
+        // Sun at -18.15 degrees, having sunk through -18 at 22:23:49.
+        SolarCase{"JustSunkBelowMinus18", -66.2585F, 4.8416F, 1995, 3, 10, 22, 27, 36, 7.349F, -18, -18.1466,
+                  kNoMoment, 1, "\n"},
+        // 75.2789S 124.5503E, 2017-02-27 14:57:35 for 3.883 h, limit -6: the
+        // Sun at -6.16 degrees, having sunk through -6 at 14:48:02.
+        SolarCase{"JustSunkBelowMinus6", -75.2789F, 124.5503F, 2017, 2, 27, 14, 57, 35, 3.883F, -6, -6.1630,
+                  kNoMoment, 1, "\n"},
+        // 75.1439S 57.2254E, 1985-09-29 19:07:38 for 2.94 h, limit -12: the
+        // Sun at -11.84 degrees sinks to -12 at 19:19:59.
+        SolarCase{"AboveMinus12", -75.1439F, 57.2254F, 1985, 9, 29, 19, 7, 38, 2.94F, -12, -11.8371,
+                  Ut(1985, 9, 29, 19, 19, 59), 1, ""},
+        // 72.265N 83.6405W, 2028-03-23 23:51:43 for 6.416 h, limit 0: the
+        // Sun at +0.63 degrees sinks to 0 at 00:00:05 on the 24th.
+        SolarCase{"AboveTheHorizonBeforeMidnight", 72.265F, -83.6405F, 2028, 3, 23, 23, 51, 43, 6.416F, 0,
+                  0.6332, Ut(2028, 3, 24, 0, 0, 5), 1, ""},
+        // 61.6178N 109.3953W, 2048-02-10 23:33:20 for 15.783 h, limit 0: the
+        // Sun at +0.67 degrees sinks to 0 at 23:39:58.
+        SolarCase{"AboveTheHorizon", 61.6178F, -109.3953F, 2048, 2, 10, 23, 33, 20, 15.783F, 0, 0.6691,
+                  Ut(2048, 2, 10, 23, 39, 58), 1, ""}),
+    CaseName());
+
+// One start of tests/data/night_solar_sweep.txt (made by
+// tests/data/night_sweep_reference.py solar): a few minutes from a crossing
+// of the limit, with PyEphem's Sun at the start and its first sinking to the
+// limit at or after the start.
+struct SolarStart {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  int limit = 0;
+  double latitude = 0.0, longitude = 0.0;
+  double altitude = 0.0;             // degrees
+  double reach = 0.0, rate = 0.0;    // day number of the start's month, or NaN; degrees per minute
+};
+
+std::vector<SolarStart> ReadSolarSweep() {
+  std::vector<SolarStart> starts;
+  ForEachDataLine("night_solar_sweep.txt", [&starts](const std::string& key, std::istringstream& fields) {
+    if (key != "S") return;
+    std::string reach;
+    SolarStart s;
+    fields >> s.year >> s.month >> s.day >> s.hour >> s.minute >> s.second >> s.limit >> s.latitude >>
+        s.longitude >> s.altitude >> reach >> s.rate;
+    s.reach = reach == "nan" ? NAN : std::stod(reach);
+    starts.push_back(s);
+  });
+  return starts;
+}
+
+// Solar mode for 4,820 starts 1 to 10 minutes before and after the Sun's
+// crossings of the limit (one site a week through 2026 at 12.7, 45 and 60
+// degrees north and 35 and 66 south, the limits -6, -12, -18 and 0 in
+// turn, 2-hour windows): the mode ends exactly where PyEphem has the Sun
+// below the limit at the start; otherwise the time given is PyEphem's first
+// sinking to the limit after the start, its minute cut, within 20 seconds
+// or the time in which the Sun moves 0.02 degrees.  The altitude printed is
+// PyEphem's at the start, rounded.
+//
+// Left out, because the model may rightly decide otherwise within its
+// accuracy (no aberration, mean sidereal time): a start at which the Sun
+// lies within 0.02 degrees of the limit; the altitude printed where
+// PyEphem's lies within 0.02 degrees of a half degree.
+TEST_F(NightReportTest, SolarSweepDecidesFromTheSunAtTheStart) {
+  const std::vector<SolarStart> starts = ReadSolarSweep();
+  ASSERT_EQ(starts.size(), 4820u);
+  constexpr double kMinute = 1.0 / 1440.0;
+  int checked = 0, wrong = 0, skipped = 0;
+  for (const SolarStart& s : starts) {
+    if (std::fabs(s.altitude - s.limit) < 0.02) {
+      ++skipped;
+      continue;
+    }
+    ++checked;
+    std::ostringstream trace;
+    trace << s.year << '-' << s.month << '-' << s.day << ' ' << s.hour << ':' << s.minute << ':' << s.second
+          << " at " << s.latitude << ' ' << s.longitude << ", limit " << s.limit << ", the Sun at "
+          << s.altitude << ": ";
+    const std::size_t clean = trace.str().size();
+
+    Site(static_cast<float>(s.latitude), static_cast<float>(s.longitude));
+    Window(s.year, s.month, s.day, s.hour, 2.0F, s.minute);
+    ObservationTime.Second = static_cast<float>(s.second);
+    SunAltitudeLimit = s.limit;
+    SolarAltitudeMode = 1;
+    SolarLimitTime = {0, 0};
+    const int result = Run();
+    const bool below = s.altitude < s.limit;
+    const std::size_t altitudeLine = output.find("Current Solar altitude is ");
+    int printedAltitude = 0;
+    if (altitudeLine == std::string::npos ||
+        std::sscanf(output.c_str() + altitudeLine, "Current Solar altitude is %d", &printedAltitude) != 1) {
+      trace << "no altitude printed; ";
+    } else if (std::fabs(std::fabs(s.altitude - std::trunc(s.altitude)) - 0.5) > 0.02 &&
+               printedAltitude != static_cast<int>(std::lround(s.altitude))) {
+      trace << "altitude printed " << printedAltitude << "; ";
+    }
+    if (below) {
+      const bool ended = result == 1 && SolarAltitudeMode == 0 && output.size() > 3 &&
+                         output.compare(output.size() - 3, 3, ".\n\n") == 0;
+      if (!ended) trace << "mode not ended: " << output.substr(output.find("ok!") + 4) << "; ";
+    } else {
+      const std::size_t at = output.find("At ");
+      int hour = 0, minute = 0;
+      if (result != 1 || SolarAltitudeMode != 1 || at == std::string::npos ||
+          std::sscanf(output.c_str() + at, "At %d:%d", &hour, &minute) != 2) {
+        trace << "no time given: " << output.substr(output.find("ok!") + 4) << "; ";
+      } else if (!std::isnan(s.reach)) {
+        const double slack = std::max(20.0 / 86400.0, 0.02 / std::max(std::fabs(s.rate), 1e-3) * kMinute);
+        const double printed = (hour * 60 + minute) * kMinute;
+        const double apart = std::remainder(printed - (s.reach - std::floor(s.reach)), 1.0);
+        if (!(apart > -slack - kMinute && apart < slack)) trace << "time given " << output.substr(at) << "; ";
+        if (SolarLimitTime.Hour != hour || SolarLimitTime.Minute != minute) trace << "limit time not kept; ";
+      }
+    }
+    if (trace.str().size() > clean) {
+      ++wrong;
+      if (wrong <= 40) ADD_FAILURE() << trace.str();
+    }
+  }
+  std::printf("solar starts: %d checked, %d wrong, %d left out\n", checked, wrong, skipped);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(checked, 4500);
 }
 
 struct LongSpanCase {
@@ -599,7 +760,14 @@ INSTANTIATE_TEST_SUITE_P(
         LongSpanCase{"MoonEventsTwoDaysBefore", -67.815F, 121.937F, 2022, 8, 8, 4, 9.0F, -12,
                      Ut(2022, 8, 8, 7, 10, 6), Ut(2022, 8, 9, 0, 42, 46), Ut(2022, 8, 8, 9, 27, 4),
                      Ut(2022, 8, 8, 22, 27, 12), Ut(2022, 8, 6, 22, 19, 34), Ut(2022, 8, 6, 23, 17, 19),
-                     false}),
+                     false},
+        // 73.4N 20E, 2025-11-10 08:00 for 6 h, limit -12: the last sun set
+        // before the polar night, 10:55:56, and its sun rise on a month's last
+        // day, 2026-01-31 at 10:26:05.  Dusk 15:17:53, dawn 05:32:26 on the
+        // 11th.
+        LongSpanCase{"SunRiseOnAMonthsLastDay", 73.4F, 20.0F, 2025, 11, 10, 8, 6.0F, -12,
+                     Ut(2025, 11, 10, 10, 55, 56), Ut(2026, 1, 31, 10, 26, 5), Ut(2025, 11, 10, 15, 17, 53),
+                     Ut(2025, 11, 11, 5, 32, 26), kNoMoment, kNoMoment, false}),
     CaseName());
 
 struct ReportRefusalCase {
@@ -634,6 +802,15 @@ TEST_P(NightReportRefusalTest, RefusedBeforeAnyWork) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, NightReportRefusalTest,
     testing::Values(
+        // Years whose day count or month steps would overflow an int, and the
+        // first ones outside -9999 to 9999.
+        ReportRefusalCase{"YearOfTheLargestInt", [](PlateSolution*) { ObservationDate.Year = 2147483647; },
+                          "observation date"},
+        ReportRefusalCase{"YearOfTheSmallestInt",
+                          [](PlateSolution*) { ObservationDate.Year = -2147483647 - 1; }, "observation date"},
+        ReportRefusalCase{"Year10000", [](PlateSolution*) { ObservationDate.Year = 10000; }, "observation date"},
+        ReportRefusalCase{"YearMinus10000", [](PlateSolution*) { ObservationDate.Year = -10000; },
+                          "observation date"},
         ReportRefusalCase{"SecondNotANumber", [](PlateSolution*) { ObservationTime.Second = NAN; },
                           "observation time"},
         ReportRefusalCase{"HourFarOutsideTheDay", [](PlateSolution*) { ObservationTime.Hour = -5000; },
@@ -656,6 +833,33 @@ INSTANTIATE_TEST_SUITE_P(
         ReportRefusalCase{"CentreDecInfinite", [](PlateSolution* p) { p->CenterDe = INFINITY; },
                           "field centre"}),
     CaseName());
+
+// The first and the last years of an observation date are reported: a
+// window over the midnight that ends the year 9999 (its events are those of
+// 10000-01-01) and one at the first sun rise after a polar night (69.65N
+// 18.96E), whose last sun set lies weeks before, in November of the year
+// -10000, in both modes.  A reference date of any value (a guided camera's
+// is NotSet) is taken for the field's centre without an overflow.
+TEST_F(NightReportTest, YearsAtTheEndsOfTheRangeAreReported) {
+  struct Night {
+    int year, month, day, hour;
+    float latitude, duration;
+  };
+  for (const Night& n : {Night{9999, 12, 31, 22, 50.0F, 6.0F}, Night{-9999, 1, 21, 8, 69.65F, 4.0F}}) {
+    for (const int solar : {0, 1}) {
+      Site(n.latitude, 18.96F);
+      Window(n.year, n.month, n.day, n.hour, n.duration);
+      Field(30.0, 20.0, 2147483647, 2147483647, -2147483647 - 1, 23, 59);
+      SolarAltitudeMode = solar;
+      Run();
+      EXPECT_TRUE(Printed(" ... ok!\n")) << n.year << '\n' << output;
+      EXPECT_FALSE(Printed("Invalid")) << n.year << '\n' << output;
+      if (n.year < 0 && solar == 0) {
+        EXPECT_TRUE(Printed(" on -10000-11-")) << output;
+      }
+    }
+  }
+}
 
 // One window of tests/data/night_evening_sweep.txt (made by
 // tests/data/night_sweep_reference.py evening): its start (UT), length,
