@@ -38,6 +38,37 @@ double OnModel(const AltitudeModel& model, const SunTrack& track, double t, doub
   return model.Crosses(t, h, h0, rising) && IsDayNumber(t) ? t : EventNotFound;
 }
 
+// The Sun's first crossing of `limit` (radians) downwards at or after
+// `start` on the model, a day number, or EventNotFound.  A crossing of the
+// track lies up to OnModel's reach (three steps) from the model's: one that
+// early before the start is taken when the model's lies at or after it (or
+// is the crossing at the start that the Sun above the limit there tells), so
+// that a start seconds before the sinking gets that very sinking, not the
+// next day's.  Otherwise the first crossing of the track at or after the
+// start, moved onto the model.  dark: the crossings of the limit; trackDusk,
+// dusk: the dark span's start on the track and on the model.
+double FirstDescent(const AltitudeModel& sun, const SunTrack& track, AltitudeCrossings& dark, double start,
+                    double limit, double trackDusk, double dusk) {
+  const auto onModel = [&](double t) { return t == trackDusk ? dusk : OnModel(sun, track, t, limit, false); };
+  const double early = std::max(kFirstDayNumber, start - 3.0 * kCrossingStep);
+  if (early < dark.First()) dark.Cover(early, dark.Last());
+  // Minutes before the start: a crossing or two where the Sun grazes the limit.
+  double from = early;
+  for (int crossings = 0; crossings < 8; ++crossings) {
+    const double before = dark.After(from, false);
+    if (IsMissing(before) || before >= start) break;
+    // With the Sun above the limit at the start, a crossing that its
+    // precision (kModelTolerance) puts a hair before the start is at it.
+    const double t = onModel(before);
+    if (IsDayNumber(t) && (t >= start || (t > start - kCrossingStep && sun.Altitude(start) > limit))) {
+      return std::max(t, start);
+    }
+    from = std::nextafter(before, kLastDayNumber);
+  }
+  const double first = WidenAfter(dark, start, false, kLastDayNumber);
+  return IsMissing(first) ? EventNotFound : onModel(first);
+}
+
 }  // namespace
 
 double SunAltitudeAtStart(const Night& night) {
@@ -79,12 +110,7 @@ SunEvents SunEventsNear(const Night& night, int sunAltitudeLimit, double* descen
                          OnModel(sun, track, darkSpan.Down, limit, false),
                          OnModel(sun, track, darkSpan.Up, limit, true)};
   if (descent != nullptr) {
-    const double first = WidenAfter(dark, night.Start, false, kLastDayNumber);
-    if (IsMissing(first)) {
-      *descent = EventNotFound;
-    } else {
-      *descent = first == darkSpan.Down ? events.Dusk : OnModel(sun, track, first, limit, false);
-    }
+    *descent = FirstDescent(sun, track, dark, night.Start, limit, darkSpan.Down, events.Dusk);
   }
   return events;
 }

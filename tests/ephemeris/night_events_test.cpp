@@ -46,7 +46,8 @@ struct Outputs {
 };
 
 Outputs ComputeWithLimit(int year, int month, double start, double end, double latitude, double longitude,
-                         int limit, double centreRa = 0.0, double centreDec = 0.0, double approachTime = -55.0) {
+                         int limit, double centreRa = 0.0, double centreDec = 0.0,
+                         double approachTime = -55.0) {
   Outputs o{};
   o.approachTime = approachTime;
   o.result = ComputeNightEvents(year, month, start, end, limit, longitude, latitude, centreRa, centreDec,
@@ -58,7 +59,8 @@ Outputs ComputeWithLimit(int year, int month, double start, double end, double l
 
 Outputs Compute(int year, int month, double start, double end, double latitude, double longitude,
                 double centreRa = 0.0, double centreDec = 0.0, double approachTime = -55.0) {
-  return ComputeWithLimit(year, month, start, end, latitude, longitude, -12, centreRa, centreDec, approachTime);
+  return ComputeWithLimit(year, month, start, end, latitude, longitude, -12, centreRa, centreDec,
+                          approachTime);
 }
 
 class NightEventsTest : public testing::Test {
@@ -571,6 +573,72 @@ TEST_F(NightEventsTest, DescentIsTheFirstSinkingToTheLimitAfterTheStart) {
   EXPECT_GT(checked, 350);
 }
 
+// A start seconds before the Sun's sinking to the limit gives that very
+// sinking, not the next day's; one seconds after it finds the Sun below the
+// limit at the start, unless it lies within the crossing's own precision
+// (1e-6 rad, a few hundredths of a second).  The sinking D is first found
+// from a start at 15:00 local mean time, one a fortnight through 2026 at 0,
+// 45, 60, 66 and -45 degrees at 14.4E, limits 0, -6, -12 and -18 in turn;
+// then the windows start from ten minutes to a hundredth of a second before
+// D, and from a hundredth of a second to a minute after it.  The altitudes
+// are this test's own positions of the Sun.
+TEST_F(NightEventsTest, AStartJustBeforeTheSinkingGivesThatSinking) {
+  constexpr int kDaysIn2026[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  constexpr double kLongitude = 14.4, kSecond = 1.0 / 86400.0;
+  const auto descentFrom = [](int month, double start, int limit, double latitude, double* atStart) {
+    Outputs o{};
+    double descent = 0.0;
+    o.result = ComputeNightEvents(2026, month, start, start + 2.0 / 24.0, limit, kLongitude, latitude, 0.0,
+                                  0.0, &o.moonRise, &o.moonSet, &o.moonTransit, &o.culmination,
+                                  &o.approachTime, &o.approachDistance, &o.phase, &o.sunRise, &o.sunSet,
+                                  &o.dusk, &o.dawn, &o.solarAltitude, &descent, atStart);
+    EXPECT_EQ(o.result, 1);
+    return descent;
+  };
+  int checked = 0;
+  for (const double latitude : {0.0, 45.0, 60.0, 66.0, -45.0}) {
+    for (int week = 0; week < 53; week += 2) {
+      int month = 1, day = 1 + 7 * week;
+      while (day > kDaysIn2026[month]) day -= kDaysIn2026[month++];
+      const int limit = -6 * ((week / 2 + checked) % 4);
+      double atStart = 0.0;
+      const double sinking =
+          descentFrom(month, day + (15.0 - kLongitude / 15.0) / 24.0, limit, latitude, &atStart);
+      if (!(sinking >= 0.0 && sinking <= 99.0) || sinking > day + 1.5) continue;
+      for (const double seconds :
+           {-600.0, -120.0, -30.0, -5.0, -1.0, -0.2, -0.05, -0.01, 0.01, 0.05, 0.2, 1.0, 5.0, 60.0}) {
+        const double start = sinking + seconds * kSecond;
+        SCOPED_TRACE(testing::Message() << "2026-" << month << " sinking at day " << sinking << " at "
+                                        << latitude << ", limit " << limit << ", start " << seconds << " s");
+        const double descent = descentFrom(month, start, limit, latitude, &atStart);
+        const MiddleSky middle = SkyAtMiddle(2026, month, latitude, kLongitude, start + 1.0 / 24.0);
+        ASSERT_TRUE(middle.loaded);
+        EXPECT_NEAR(atStart, middle.sky.Altitude(false, start), 1e-9);
+        FreePlanetTerms();
+        // Which side the start lies on, where the crossing found (to about
+        // 1e-6 rad) cannot tell it, is told by the altitude at the start.
+        if (std::fabs(seconds) >= 0.2) {
+          EXPECT_EQ(atStart > limit, seconds < 0.0);
+        }
+        if (atStart > limit) {
+          EXPECT_NEAR(descent, sinking, kSecond);
+        } else if (std::fabs(seconds) >= 0.2) {
+          // The next one, at the earliest half a day later, or none.
+          EXPECT_TRUE(descent == EventNotFound || descent > sinking + 0.5) << descent;
+        } else {
+          // Below by a hair: that sinking, at the start, or the next one.
+          EXPECT_TRUE(std::fabs(descent - sinking) < kSecond || descent == EventNotFound ||
+                      descent > sinking + 0.5)
+              << descent;
+        }
+      }
+      ++checked;
+    }
+  }
+  std::printf("sinkings approached: %d\n", checked);
+  EXPECT_GT(checked, 90);
+}
+
 // One window of tests/data/night_sweep.txt (made by
 // tests/data/night_sweep_reference.py): PyEphem's crossings of each kind
 // around it, as (day number, degrees per minute), and how nearly the Moon,
@@ -630,7 +698,8 @@ const ReferenceCrossing* EarliestAfter(const ReferenceCrossings& list, double t)
 const ReferenceCrossing* NearestWithin(const ReferenceCrossings& list, double t, double reach) {
   const ReferenceCrossing* nearest = nullptr;
   for (const auto& e : list) {
-    if (std::fabs(e.first - t) <= reach && (nearest == nullptr || std::fabs(e.first - t) < std::fabs(nearest->first - t))) {
+    if (std::fabs(e.first - t) <= reach &&
+        (nearest == nullptr || std::fabs(e.first - t) < std::fabs(nearest->first - t))) {
       nearest = &e;
     }
   }
@@ -713,7 +782,7 @@ TEST_F(NightEventsTest, WeeklySweepGivesRealCrossingsOnly) {
       double h0;
       const char* graze;
       const ReferenceCrossing* expected;
-      bool pair;  // PyEphem has both events of its pair
+      bool pair;          // PyEphem has both events of its pair
       const char* other;  // the kind of the other crossing of the same altitude
     };
     const bool moonPair = moonRise != nullptr && moonSet != nullptr;
@@ -735,7 +804,9 @@ TEST_F(NightEventsTest, WeeklySweepGivesRealCrossingsOnly) {
         return std::max((k.moon ? 3.0 : 2.0) * kMinute,
                         altitudeSlack / std::max(std::fabs(rate), 1e-3) * kMinute);
       };
-      const auto agrees = [&](const ReferenceCrossing& e) { return std::fabs(e.first - k.engine) <= allowed(e.second); };
+      const auto agrees = [&](const ReferenceCrossing& e) {
+        return std::fabs(e.first - k.engine) <= allowed(e.second);
+      };
       const bool grazing = w.graze.at(k.graze) < (k.moon ? 1.0 : 0.2);
       const bool real = k.engine >= 0.0 && k.engine <= 99.0;
       anyNotFound = anyNotFound || k.engine == EventNotFound;
@@ -851,11 +922,13 @@ TEST_F(NightEventsTest, PolarSweepSentinelsHoldThroughTheWindow) {
         const bool holds = k.engine == EventAlwaysAbove ? range.low > -slack : range.high < slack;
         if (!holds) trace << k.name << ' ' << k.engine << " over " << range.low << ".." << range.high << "; ";
       } else if (k.engine >= 0.0 && k.engine <= 99.0) {
-        if (!IsCrossing(sky, k.moon, k.engine, k.h0, k.rising)) trace << k.name << ' ' << k.engine << " no crossing; ";
+        if (!IsCrossing(sky, k.moon, k.engine, k.h0, k.rising))
+          trace << k.name << ' ' << k.engine << " no crossing; ";
         const auto& reference = w.events.at(k.name);
         const auto agrees = [&](const ReferenceCrossing& e) {
           return std::fabs(e.first - k.engine) <=
-                 std::max((k.moon ? 3.0 : 2.0) * kMinute, slack / std::max(std::fabs(e.second), 1e-3) * kMinute);
+                 std::max((k.moon ? 3.0 : 2.0) * kMinute,
+                          slack / std::max(std::fabs(e.second), 1e-3) * kMinute);
         };
         if (range.graze >= (k.moon ? 1.0 : 0.2) && std::none_of(reference.begin(), reference.end(), agrees)) {
           trace << k.name << ' ' << k.engine << " not PyEphem's; ";
@@ -867,8 +940,8 @@ TEST_F(NightEventsTest, PolarSweepSentinelsHoldThroughTheWindow) {
     if (!trace.str().empty()) {
       ++wrong;
       ADD_FAILURE() << w.year << '-' << w.month << '-' << w.day << ' ' << w.hour << ':' << w.minute << " for "
-                    << w.hours << " h at " << w.latitude << ' ' << w.longitude << ", limit " << w.limit << ": "
-                    << trace.str();
+                    << w.hours << " h at " << w.latitude << ' ' << w.longitude << ", limit " << w.limit
+                    << ": " << trace.str();
     }
     FreePlanetTerms();
   }
