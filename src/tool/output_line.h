@@ -18,9 +18,9 @@
 // comes then is never taken once the line is written, and the run ends with
 // its own status, 0.  A run that a signal ends has therefore not written its
 // line, unless SIGKILL or a fault, which cannot wait, ended it.  SIGKILL can
-// also cut the write: the kernel stops a write into a file only at a border
-// of the file's 4 KB blocks, so a line that reaches across one may be left
-// in part.
+// also cut the write: the kernel stops a write into a file only at a
+// multiple of 4,096 bytes of the file, so a line that reaches across one may
+// be left in part.
 //
 // Several runs may append to one file at once: each append, and the roll-back
 // of a failed one, happens under an exclusive lock of the file (flock), so
