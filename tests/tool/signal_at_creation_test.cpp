@@ -2,10 +2,9 @@
 // output file (without and with an image) and the log file of the marking.
 // The test watches the run's directory (inotify) and sends SIGTERM on the
 // file's creation; the run's first call into that file, its lock of the
-// output file or a write into the log, is held for good
+// output file before the write or a write into the log, is held for good
 // (syscall_listener.h), so that the file never holds a byte and the signal
-// must end the run (the run's later calls into it, those of the ending
-// actions, go through).  No empty file may be left: the output file did not
+// must end the run (the calls of the ending actions go through).  No empty file may be left: the output file did not
 // exist before the run, and empty log files are deleted.
 //
 // Then the lock: another program holds the lock of the new output file as
@@ -166,7 +165,10 @@ TEST_P(SignalAtCreation, LeavesNoFileBehind) {
     }
     seccomp_notif request{};
     if ((ready[1].revents & POLLIN) != 0 && listener_->Receive(&request, 0)) {
-      if (!held && SyscallListener::OnFile(request, pid_, dir.File(c.created))) {
+      // Of the locks only the run's own, which waits: the ending action's
+      // lock, which does not (LOCK_NB), goes through.
+      const bool ownLock = request.data.nr != __NR_flock || request.data.args[1] == LOCK_EX;
+      if (!held && ownLock && SyscallListener::OnFile(request, pid_, dir.File(c.created))) {
         held = true;
       } else {
         listener_->Continue(request.id);
