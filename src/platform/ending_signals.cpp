@@ -27,6 +27,14 @@ constexpr int kEndingSignals[] = {
 #endif
 };
 
+// The faults among them: signals of the instruction that the program runs,
+// which the kernel cannot make wait (see EndingSignalsHeld).
+constexpr int kFaultSignals[] = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+
+// The mask before HoldEndingSignalsUntilExit, while that hold stands.
+bool gHeldUntilExit = false;
+sigset_t gMaskBeforeExitHold;
+
 // Calls `use` with every signal whose default action ends the process.
 template <class Use>
 void ForEachEndingSignal(Use use) {
@@ -51,6 +59,13 @@ sigset_t EndingSet() {
   sigemptyset(&ending);
   ForEachEndingSignal([&](int signal) { (void)sigaddset(&ending, signal); });
   return ending;
+}
+
+// The ending signals that can wait: all but the faults.
+sigset_t HeldSet() {
+  sigset_t held = EndingSet();
+  for (const int signal : kFaultSignals) (void)sigdelset(&held, signal);
+  return held;
 }
 
 }  // namespace
@@ -80,12 +95,25 @@ void InstallEndingHandlers() {
 }
 
 EndingSignalsHeld::EndingSignalsHeld() {
-  const sigset_t ending = EndingSet();
+  const sigset_t held = HeldSet();
   sigemptyset(&saved_);
-  (void)pthread_sigmask(SIG_BLOCK, &ending, &saved_);
+  (void)pthread_sigmask(SIG_BLOCK, &held, &saved_);
 }
 
 EndingSignalsHeld::~EndingSignalsHeld() { (void)pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
+void HoldEndingSignalsUntilExit() {
+  if (gHeldUntilExit) return;
+  const sigset_t held = HeldSet();
+  sigemptyset(&gMaskBeforeExitHold);
+  gHeldUntilExit = pthread_sigmask(SIG_BLOCK, &held, &gMaskBeforeExitHold) == 0;
+}
+
+void ReleaseEndingSignalsHeldUntilExit() {
+  if (!gHeldUntilExit) return;
+  gHeldUntilExit = false;
+  (void)pthread_sigmask(SIG_SETMASK, &gMaskBeforeExitHold, nullptr);
+}
 
 int AddEndingAction(EndingAction action) {
   if (action == nullptr) return 0;

@@ -49,11 +49,17 @@ int AskLetter(const char* prompt, int first, const char* firstText, int second,
   }
 }
 
-// The bytes of `name` that are shown of it when at most `limit` are: the
-// cut never splits a UTF-8 character, which would show as none.
+// The bytes of `name` that are shown of it when at most `limit` are: its
+// whole characters as a message reads them (MessageCharacterLength), so that
+// the cut never splits a UTF-8 sequence, which would show as other
+// characters, and counts every other byte as the character it shows.
 int ShownLength(const char* name, int limit) {
-  int length = static_cast<int>(strnlen(name, static_cast<std::size_t>(limit)));
-  while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
+  int length = 0;
+  while (name[length] != '\0') {
+    const int next = length + MessageCharacterLength(name + length);
+    if (next > limit) break;
+    length = next;
+  }
   return length;
 }
 

@@ -248,9 +248,24 @@ int AppendOutputLine(OutputFile* file, const std::string& line) {
   }
   // A last line without its line end keeps it: the record starts a line of
   // its own, and a roll-back takes the added line end off with the rest.
-  const bool written = WriteWhole(file->descriptor, EndsWithLineEnd(file->descriptor) ? line : "\n" + line);
+  const std::string bytes = EndsWithLineEnd(file->descriptor) ? line : "\n" + line;
+  // From the write on, the ending signals wait until the program ends, so
+  // that its exit status tells whether the line was written.  A FIFO or a
+  // device may keep the write waiting, and Ctrl-C with it: there the hold
+  // begins once the write is done.
+  struct stat status {};
+  if (fstat(file->descriptor, &status) == 0 && S_ISREG(status.st_mode)) HoldEndingSignalsUntilExit();
+  const bool written = WriteWhole(file->descriptor, bytes);
   (void)flock(file->descriptor, LOCK_UN);
-  return written ? 1 : 0;
+  if (!written) {
+    ReleaseEndingSignalsHeldUntilExit();
+    return 0;
+  }
+  HoldEndingSignalsUntilExit();
+  // Holding the line, the file is no longer one to remove when empty.
+  ForgetCreated(file->descriptor);
+  file->created.clear();
+  return 1;
 }
 
 int CloseOutputFile(OutputFile* file) {
@@ -259,6 +274,8 @@ int CloseOutputFile(OutputFile* file) {
   if (!file->created.empty()) RemoveWhenEmpty(file->descriptor, file->created.c_str(), true);
   const int result = close(file->descriptor);
   file->descriptor = -1;
+  // The run reports the failure and waits for a key: the signals come again.
+  if (result != 0) ReleaseEndingSignalsHeldUntilExit();
   return result == 0 ? 0 : -1;
 }
 

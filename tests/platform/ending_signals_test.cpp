@@ -2,14 +2,25 @@
 // registers actions that write a letter to a pipe, then gets a signal.
 #include "platform/ending_signals.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstring>
+#include <ostream>
 #include <string>
+
+#include "support/case_name.h"
 
 namespace {
 
@@ -117,6 +128,150 @@ TEST(EndingSignals, HeldWaitUntilTheHoldEnds) {
       &status);
   EXPECT_EQ(kept, "A");
 }
+
+// Held until the exit, a signal is never taken when the program ends by its
+// own exit; given back, it is taken at once.
+TEST(EndingSignals, HeldUntilTheExitAreNeverTaken) {
+  int status = 0;
+  const std::string exited = RunChild(
+      [] {
+        AddEndingAction(WriteA);
+        HoldEndingSignalsUntilExit();
+        HoldEndingSignalsUntilExit();  // a second call changes nothing
+        raise(SIGTERM);
+        WriteB();
+      },
+      &status);
+  EXPECT_EQ(exited, "B");
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  const std::string released = RunChild(
+      [] {
+        AddEndingAction(WriteA);
+        HoldEndingSignalsUntilExit();
+        raise(SIGTERM);
+        WriteB();
+        ReleaseEndingSignalsHeldUntilExit();
+        WriteC();
+      },
+      &status);
+  EXPECT_EQ(released, "BA");
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+// Real faults, each made by the process itself.
+
+void ReadAnUnreadablePage() {  // SIGSEGV
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page != MAP_FAILED) (void)*static_cast<volatile char*>(page);
+}
+
+void ReadBeyondTheEndOfAMappedFile() {  // SIGBUS
+  const int empty = memfd_create("empty", MFD_CLOEXEC);
+  void* page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, empty, 0);
+  if (page != MAP_FAILED) (void)*static_cast<volatile char*>(page);
+}
+
+__attribute__((no_sanitize("undefined"))) void DivideByZero() {  // SIGFPE
+  // Both operands read at run time: 1 / x alone compiles to no division.
+  volatile int one = 1;
+  volatile int zero = 0;
+  volatile int quotient = one / zero;
+  (void)quotient;
+}
+
+#if defined(__x86_64__)
+void RunAnUndefinedInstruction() { asm volatile("ud2"); }  // SIGILL
+void RunABreakpoint() { asm volatile("int3"); }            // SIGTRAP
+#elif defined(__aarch64__)
+void RunAnUndefinedInstruction() { asm volatile("udf #0"); }
+void RunABreakpoint() { asm volatile("brk #0"); }
+#endif
+
+#if defined(__x86_64__)
+constexpr unsigned kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned kArch = AUDIT_ARCH_AARCH64;
+#endif
+
+// A system call that a seccomp filter answers with SIGSYS: getppid.
+void MakeAForbiddenSystemCall() {  // SIGSYS
+#if defined(__x86_64__) || defined(__aarch64__)
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_getppid, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    return;
+  }
+  (void)syscall(SYS_getppid);
+#endif
+}
+
+struct FaultCase {
+  const char* name;
+  int signal;
+  void (*fault)();
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultWhileHeld : public testing::TestWithParam<FaultCase> {};
+
+// A fault cannot wait: the kernel ends a program at once, without its
+// actions, when the fault's signal is blocked.  So the hold leaves the faults
+// free: their handler runs the actions, and the program ends by the fault.
+TEST_P(FaultWhileHeld, StillRunsTheActions) {
+  const FaultCase& c = GetParam();
+  int status = 0;
+  const std::string written = RunChild(
+      [&c] {
+        const rlimit noCore{0, 0};
+        (void)setrlimit(RLIMIT_CORE, &noCore);
+        AddEndingAction(WriteA);
+        // A fault that a sanitizer handles itself has no ending handler.
+        struct sigaction fault {};
+        struct sigaction ending {};
+        (void)sigaction(c.signal, nullptr, &fault);
+        (void)sigaction(SIGTERM, nullptr, &ending);
+        if (fault.sa_handler != ending.sa_handler) {
+          WriteC();
+          return;
+        }
+        const EndingSignalsHeld held;
+        c.fault();
+        WriteB();
+      },
+      &status);
+  if (written == "C") GTEST_SKIP() << "a sanitizer handles " << strsignal(c.signal) << " itself";
+  EXPECT_EQ(written, "A");
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), c.signal) << strsignal(WTERMSIG(status));
+}
+
+const FaultCase kFaults[] = {
+    {"SegmentationFault", SIGSEGV, ReadAnUnreadablePage},
+    {"BusError", SIGBUS, ReadBeyondTheEndOfAMappedFile},
+    {"DivisionByZero", SIGFPE, DivideByZero},
+#if defined(__x86_64__) || defined(__aarch64__)
+    {"IllegalInstruction", SIGILL, RunAnUndefinedInstruction},
+    {"Breakpoint", SIGTRAP, RunABreakpoint},
+    {"ForbiddenSystemCall", SIGSYS, MakeAForbiddenSystemCall},
+#endif
+    // Also sent as a signal, a fault is taken at once.
+    {"RaisedSegmentationFault", SIGSEGV, [] { (void)raise(SIGSEGV); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultWhileHeld, testing::ValuesIn(kFaults), CaseName());
 
 TEST(EndingSignals, TakeNoMoreActionsThanThereArePlaces) {
   int status = 0;

@@ -20,5 +20,6 @@ void ResetStationState();      // station devices and image files
 void ResetEphemerisState();    // the planetary term buffer
 void ResetCalibrationState();  // tables, caches, work arrays, allocators, fit counter
 void ResetPlatformState();     // the clock's offset, the printer stream, the serial devices, raw mode, the ending actions
+                               // and the held signals
 void ResetMessagesState();     // the program's end
 void ResetCommonState();       // the shared settings

@@ -123,8 +123,10 @@ class SyscallListener {
   }
 
   // Lets every call through until one goes to the file `path`, which is
-  // held; false when none comes within `limit` or the child ends.
-  bool HoldCallInto(const std::filesystem::path& path, pid_t pid, std::chrono::milliseconds limit) {
+  // held, the first `skip` calls into it let through too; false when none
+  // comes within `limit` or the child ends.
+  bool HoldCallInto(const std::filesystem::path& path, pid_t pid, std::chrono::milliseconds limit,
+                    int skip = 0) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
       bool ended = false;
@@ -133,7 +135,7 @@ class SyscallListener {
         if (ended) return false;
         continue;
       }
-      if (OnFile(request, pid, path)) {
+      if (OnFile(request, pid, path) && skip-- == 0) {
         held_ = request.id;
         return true;
       }
@@ -153,6 +155,9 @@ class SyscallListener {
       if (Receive(&request, 20)) Continue(request.id);
     }
   }
+
+  // Lets the held call through, and no other.
+  void ContinueHeld() { Continue(held_); }
 
   // Lets the call `id` run as the child made it.
   void Continue(std::uint64_t id) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,5 +81,69 @@ TEST(FileNamesTest, TheShownBeginningOfALongNameEndsAtAWholeCharacter) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "ERROR: The file name 'a" + umlauts.substr(0, 38) + "...' is longer than 255 characters!\n");
 }
+
+// Names of 300 bytes and the beginning that the message shows of each: the
+// whole characters of the name, as the message reads it, within its first 40
+// bytes.  A character is a well-formed UTF-8 sequence, or else one byte read
+// as code page 437 (0x82 e acute, 0x8E A umlaut, 0xA0 a acute, 0xA9 reversed
+// not sign, 0xC0 box corner, 0xED phi).
+struct CutNameCase {
+  const char* name;
+  std::string fileName;
+  std::string shown;  // UTF-8
+};
+
+void PrintTo(const CutNameCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Times(int count, const std::string& text) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+// Fills `start` up to 300 bytes with `filler`.
+std::string OfLength300(const std::string& start, char filler) {
+  return start + std::string(300 - start.size(), filler);
+}
+
+class CutName : public testing::TestWithParam<CutNameCase> {};
+
+TEST_P(CutName, ShowsTheWholeCharactersOfTheFirst40Bytes) {
+  const CutNameCase& c = GetParam();
+  ASSERT_EQ(c.fileName.size(), 300U);
+  std::string fileName = c.fileName;
+  char program[] = "kestrix";
+  char* tooLong[] = {program, fileName.data()};
+  ToolRun run{};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ChooseFileNames(2, tooLong, &run), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "ERROR: The file name '" + c.shown + "...' is longer than 255 characters!\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CutName,
+    testing::Values(
+        // Code page bytes only: 40 characters of one byte each.
+        CutNameCase{"CodePageBytes", std::string(300, '\x8E'), Times(40, "\u00C4")},
+        CutNameCase{"LettersThenCodePageBytes", OfLength300(std::string(39, 'a'), '\x82'),
+                    std::string(39, 'a') + "\u00E9"},
+        // A valid sequence that reaches past the 40th byte is left out.
+        CutNameCase{"TwoBytesEndingAtTheLimit", OfLength300(std::string(38, 'a') + "\u00FC", 'b'),
+                    std::string(38, 'a') + "\u00FC"},
+        CutNameCase{"ThreeBytesAcrossTheLimit", OfLength300(std::string(38, 'a') + "\u20AC", 'b'),
+                    std::string(38, 'a')},
+        CutNameCase{"FourBytesAcrossTheLimit", OfLength300(std::string(37, 'a') + "\U0001F30C", 'b'),
+                    std::string(37, 'a')},
+        // Bytes that only look like the start of a sequence are characters
+        // of their own: an overlong lead, a surrogate's lead.
+        CutNameCase{"OverlongLeadAtTheLimit", OfLength300(std::string(39, 'a') + "\xC0\x80", 'b'),
+                    std::string(39, 'a') + "\u2514"},
+        CutNameCase{"SurrogateAcrossTheLimit", OfLength300(std::string(38, 'a') + "\xED\xA0\x80", 'b'),
+                    std::string(38, 'a') + "\u03C6\u00E1"},
+        // Valid sequences, then code page bytes.
+        CutNameCase{"UmlautsThenCodePageBytes", OfLength300(Times(19, "\u00FC"), '\xA9'),
+                    Times(19, "\u00FC") + Times(2, "\u2310")}),
+    CaseName());
 
 }  // namespace

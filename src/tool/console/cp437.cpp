@@ -80,20 +80,25 @@ std::string Cp437ToUtf8(const char* text) {
   return out;
 }
 
+int MessageCharacterLength(const char* text) {
+  const auto byte = static_cast<unsigned char>(*text);
+  const int length = byte < 0x80 ? 0 : WellFormedSequenceLength(reinterpret_cast<const unsigned char*>(text));
+  return length > 0 ? length : 1;
+}
+
 std::string MessageTextToUtf8(const char* text) {
   std::string out;
   for (const char* p = text; *p != '\0';) {
     const auto byte = static_cast<unsigned char>(*p);
-    const int length = byte < 0x80 ? 0 : WellFormedSequenceLength(reinterpret_cast<const unsigned char*>(p));
+    const int length = MessageCharacterLength(p);
     if (byte < 0x80) {
-      out += *p++;
-    } else if (length > 0) {
+      out += *p;
+    } else if (length > 1) {
       out.append(p, static_cast<std::size_t>(length));
-      p += length;
     } else {
       AppendUtf8(out, kUpperHalf[byte - 0x80]);
-      ++p;
     }
+    p += length;
   }
   return out;
 }

@@ -19,6 +19,13 @@ std::string Cp437ToUtf8(const char* text);
 // as before.
 std::string MessageTextToUtf8(const char* text);
 
+// text: a zero-terminated message (see MessageTextToUtf8), not at its end.
+// The bytes of the one character that starts it, as MessageTextToUtf8 reads
+// it: 2 to 4 for a well-formed UTF-8 sequence (no overlong form, no
+// surrogate, nothing above U+10FFFF), else 1 (a byte below 128, or one read
+// as code page 437).
+int MessageCharacterLength(const char* text);
+
 // Writes a zero-terminated message (see MessageTextToUtf8) to `stream` as
 // UTF-8.
 void WriteMessageText(const char* text, std::FILE* stream);

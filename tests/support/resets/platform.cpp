@@ -8,6 +8,7 @@
 void ResetPlatformState() {
   ResetTerminalMode();
   ResetEndingActions();
+  ReleaseEndingSignalsHeldUntilExit();
   ResetClockOffset();
   ResetPrinters();
   ResetSerialPorts();
