@@ -21,6 +21,7 @@
 #include <string>
 
 #include "support/case_name.h"
+#include "support/syscall_listener.h"
 
 namespace {
 
@@ -190,18 +191,12 @@ void RunAnUndefinedInstruction() { asm volatile("udf #0"); }
 void RunABreakpoint() { asm volatile("brk #0"); }
 #endif
 
-#if defined(__x86_64__)
-constexpr unsigned kArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr unsigned kArch = AUDIT_ARCH_AARCH64;
-#endif
-
 // A system call that a seccomp filter answers with SIGSYS: getppid.
 void MakeAForbiddenSystemCall() {  // SIGSYS
 #if defined(__x86_64__) || defined(__aarch64__)
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_getppid, 0, 1),
