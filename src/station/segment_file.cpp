@@ -77,10 +77,10 @@ std::uint64_t HalvedFileSize(const SegmentHeader& header) {
              static_cast<std::uint64_t>(header.FrameCount);
 }
 
-// Writes the halved header and the kept descriptors.
-void WriteHalvedHeader(std::FILE* out, const SegmentHeader& header, bool* written) {
+// Writes the halved header, with `length` the halved record length, and the
+// kept descriptors.
+void WriteHalvedHeader(std::FILE* out, const SegmentHeader& header, std::size_t length, bool* written) {
   std::uint8_t bytes[HeaderSize];
-  const std::size_t length = HalvedRecordLength(header);
   PutLeU16(bytes, static_cast<std::uint16_t>(header.FrameCount));
   PutLeU16(bytes + 2, static_cast<std::uint16_t>(length));
   PutLeU16(bytes + 4, static_cast<std::uint16_t>((header.RunCount + 1) / 2));
@@ -111,8 +111,8 @@ void HalveRecord(const SegmentHeader& header, std::uint8_t* record) {
 // false when a record cannot be read.
 bool WriteHalvedFile(std::FILE* in, const SegmentHeader& header, std::uint8_t* record, std::FILE* out,
                      bool* written) {
-  WriteHalvedHeader(out, header, written);
   const std::size_t newLength = HalvedRecordLength(header);
+  WriteHalvedHeader(out, header, newLength, written);
   for (int frame = 0; frame < header.FrameCount && *written; ++frame) {
     if (std::fread(record, 1, header.RecordLength, in) != header.RecordLength) return false;
     HalveRecord(header, record);
